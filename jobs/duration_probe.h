@@ -17,8 +17,8 @@ struct TProbeResult {
 
 using TDurationProbe = std::function<TProbeResult(const std::string& file_name)>;
 
-// Opens the file with the media probe (loading the probe's libraries on first use) and
-// returns the container's duration.
+// The container's duration read with the media probe (loading its libraries on first
+// use); a file probed before and unchanged since is not opened again.
 TProbeResult ProbeDurationWithAVProbe(const std::string& file_name);
 
 }  // namespace kestrel::jobs

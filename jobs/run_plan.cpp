@@ -4,8 +4,7 @@
 #include <set>
 
 #include "jobs/dest_name.h"
-#include "medialib/library_loader.h"
-#include "probe/av_probe.h"
+#include "jobs/source_facts.h"
 #include "settings/catalogue_keys.h"
 #include "settings/profile_keys.h"
 #include "settings/settings_keys.h"
@@ -30,21 +29,13 @@ TInputOptions InputOptionsFor(const std::string& file_name, const TSourceProbe& 
 }  // namespace
 
 TSourceProbe LoadSourceWithAVProbe(const std::string& file_name) {
+  const TSourceFacts facts = ProbeSourceFacts(file_name);
   TSourceProbe source;
-  if (!LibsLoaded(kProbeLibs) && !LoadLibs(kProbeLibs)) {
-    source.error = LastError();
-    return source;
-  }
-  TAVProbe probe;
-  if (!probe.LoadFile(file_name)) {
-    source.error = probe.LastErrMsg();
-    return source;
-  }
-  source.ok = true;
-  source.file_name = probe.FileName();
-  source.format_name = probe.FormatName();
-  source.video = SourceVideoOf(probe);
-  probe.CloseFile();
+  source.ok = facts.ok;
+  source.error = facts.error;
+  source.file_name = facts.file_name;
+  source.format_name = facts.format_name;
+  source.video = facts.video;
   return source;
 }
 

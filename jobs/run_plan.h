@@ -24,7 +24,8 @@ struct TSourceProbe {
 };
 using TSourceLoader = std::function<TSourceProbe(const std::string& file_name)>;
 
-// Reads the source with the media probe (loading the probe's libraries on first use).
+// Reads the source with the media probe (loading the probe's libraries on first use); a
+// file probed before (when it was added) and unchanged since is not opened again.
 TSourceProbe LoadSourceWithAVProbe(const std::string& file_name);
 
 struct TPreparedJob {

@@ -1,0 +1,108 @@
+#include "jobs/source_facts.h"
+
+#include <sys/stat.h>
+
+#include <map>
+#include <mutex>
+
+#include "medialib/library_loader.h"
+#include "probe/av_probe.h"
+
+namespace kestrel::jobs {
+namespace {
+
+// What tells one version of a file from another without reading it.
+struct TFileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool operator==(const TFileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+bool IdentityOf(const std::string& file_name, TFileIdentity& identity) {
+  struct stat st {};
+  if (stat(file_name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+struct TKnownFile {
+  TFileIdentity identity;
+  TSourceFacts facts;
+};
+
+// A long session adds and removes many files; past this many the oldest knowledge goes.
+constexpr size_t kKeptFiles = 1024;
+
+class TFactsCache {
+ public:
+  bool Find(const std::string& file_name, const TFileIdentity& identity, TSourceFacts& facts) {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find(file_name);
+    if (it == files_.end() || !(it->second.identity == identity)) return false;
+    facts = it->second.facts;
+    return true;
+  }
+
+  void Keep(const std::string& file_name, const TFileIdentity& identity,
+            const TSourceFacts& facts) {
+    std::lock_guard lock(mutex_);
+    if (files_.size() >= kKeptFiles && !files_.count(file_name)) files_.clear();
+    files_[file_name] = {identity, facts};
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, TKnownFile> files_;
+};
+
+TFactsCache& Cache() {
+  static TFactsCache cache;
+  return cache;
+}
+
+TSourceFacts ReadWithProbe(const std::string& file_name) {
+  TSourceFacts facts;
+  if (!LibsLoaded(kProbeLibs) && !LoadLibs(kProbeLibs)) {
+    facts.error = LastError();
+    return facts;
+  }
+  TAVProbe probe;
+  if (!probe.LoadFile(file_name)) {
+    facts.error = probe.LastErrMsg();
+    return facts;
+  }
+  TFileStreamInfo info;
+  probe.GetFileStreamInfo(info);
+  facts.ok = true;
+  facts.duration_us = info.Duration;
+  facts.file_name = probe.FileName();
+  facts.format_name = probe.FormatName();
+  facts.video = SourceVideoOf(probe);
+  probe.CloseFile();
+  return facts;
+}
+
+}  // namespace
+
+TSourceFacts ProbeSourceFacts(const std::string& file_name) {
+  TFileIdentity before;
+  const bool identified = IdentityOf(file_name, before);
+  TSourceFacts facts;
+  if (identified && Cache().Find(file_name, before, facts)) return facts;
+  facts = ReadWithProbe(file_name);
+  // Kept only when the file did not change while it was read.
+  TFileIdentity after;
+  if (facts.ok && identified && IdentityOf(file_name, after) && after == before)
+    Cache().Keep(file_name, before, facts);
+  return facts;
+}
+
+}  // namespace kestrel::jobs

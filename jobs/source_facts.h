@@ -1,0 +1,27 @@
+// What the job list and a run read from a source with the media probe, kept per file so
+// that adding a file and later starting its conversion open it only once. A file is read
+// again whenever it is no longer the same file: another device or inode, another size,
+// another modification or change time. Failures are never kept, so a file that could not
+// be read is tried afresh each time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "jobs/output_options.h"
+
+namespace kestrel::jobs {
+
+struct TSourceFacts {
+  bool ok = false;
+  std::string error;              // why the file cannot be read (when !ok)
+  std::int64_t duration_us = -1;  // -1 when the container does not know it
+  std::string file_name;          // as the probe reports it
+  std::string format_name;        // the detected container
+  TSourceVideo video;
+};
+
+// Loads the probe's libraries on first use. Safe to call from several threads.
+TSourceFacts ProbeSourceFacts(const std::string& file_name);
+
+}  // namespace kestrel::jobs

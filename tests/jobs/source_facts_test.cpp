@@ -1,0 +1,77 @@
+#include "jobs/source_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "jobs/duration_probe.h"
+#include "jobs/run_plan.h"
+#include "tests/jobs/jobs_test_files.h"
+#include "tests/support/fixtures.h"
+
+namespace kestrel::jobs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Small() {
+  return test::MakeFixture("facts_64x48.avi",
+                           "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v mpeg4");
+}
+std::string Large() {
+  return test::MakeFixture("facts_96x64.avi",
+                           "-f lavfi -i testsrc=size=96x64:rate=10:duration=3 -c:v mpeg4");
+}
+
+// Rewrites `to` in place with `from`'s bytes: same inode, new size and times.
+void RewriteInPlace(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+}
+
+// Puts a copy of `from` in place of `to` by renaming over it: a new inode.
+void ReplaceByRename(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to + ".new", fs::copy_options::overwrite_existing);
+  fs::rename(to + ".new", to);
+}
+
+// Whatever way the file changes after it was added, the run reads it as it is now.
+TEST(SourceFactsTest, FileChangedSinceItWasProbedIsReadAgain) {
+  using TChange = void (*)(const std::string&, const std::string&);
+  for (const TChange change : {TChange{RewriteInPlace}, TChange{ReplaceByRename}}) {
+    const std::string file = test::FreshTestFolder() + "/source.avi";
+    fs::copy_file(Small(), file);
+    const TProbeResult added = ProbeDurationWithAVProbe(file);
+    ASSERT_TRUE(added.ok) << added.error;
+    EXPECT_NEAR(added.duration_us, 1000000, 200000);
+    EXPECT_EQ(LoadSourceWithAVProbe(file).video.width, 64);
+
+    change(Large(), file);
+    const TSourceProbe now = LoadSourceWithAVProbe(file);
+    ASSERT_TRUE(now.ok) << now.error;
+    EXPECT_EQ(now.video.width, 96);
+    EXPECT_EQ(now.video.height, 64);
+    EXPECT_NEAR(ProbeDurationWithAVProbe(file).duration_us, 3000000, 200000);
+
+    fs::remove(file);
+    const TSourceProbe gone = LoadSourceWithAVProbe(file);
+    EXPECT_FALSE(gone.ok);
+    EXPECT_NE(gone.error, "");
+  }
+}
+
+// A file that could not be read is tried again, not remembered as unreadable.
+TEST(SourceFactsTest, FailureIsNotKept) {
+  const std::string file = test::FreshTestFolder() + "/late.avi";
+  std::ofstream(file) << "not a media file";
+  EXPECT_FALSE(ProbeSourceFacts(file).ok);
+  RewriteInPlace(Small(), file);
+  const TSourceFacts facts = ProbeSourceFacts(file);
+  ASSERT_TRUE(facts.ok) << facts.error;
+  EXPECT_EQ(facts.video.width, 64);
+}
+
+}  // namespace
+}  // namespace kestrel::jobs
