@@ -251,11 +251,31 @@ class Translator:
 
 BASE = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"]
 
+# Containers whose automatic picture sync differs between the two sides. The engine's
+# automatic sync keeps a constant rate in every container without the variable-rate flag,
+# AVI among them, repeating pictures to fill gaps; today's ffmpeg gives AVI a variable
+# rate and leaves the gaps empty. Left to their defaults the two would encode different
+# numbers of pictures (150 against 179 for 25 fps into 29.97), so the ffmpeg side is asked
+# for the constant rate the engine produces.
+CONSTANT_RATE_BY_DEFAULT = {"avi"}
+
+
+def _output_format(out, destination):
+    named = out.encoding.get("f")
+    return named if named else Path(str(destination)).suffix.lstrip(".").lower()
+
+
+def _pin_automatic_sync(out, destination):
+    if "fps_mode" not in out.encoding and "vn" not in out.encoding \
+            and _output_format(out, destination) in CONSTANT_RATE_BY_DEFAULT:
+        out.set("fps_mode", "cfr")
+
 
 def ffmpeg_command(translator, job, source, destination, extra_video_filters=()):
     """The whole ffmpeg command for one job, reading `source` and writing `destination`."""
     inp = translator.side(job.input_pairs)
     out = translator.side(job.output_pairs)
+    _pin_automatic_sync(out, destination)
     out_args = out.args(extra_video_filters=extra_video_filters)
     if "threads" not in out.encoding:
         out_args += ["-threads", "0"]  # the engine's default: the libraries choose
@@ -268,6 +288,7 @@ def floor_commands(translator, job, source, raw_file, destination):
     options only."""
     inp = translator.side(job.input_pairs)
     out = translator.side(job.output_pairs)
+    _pin_automatic_sync(out, destination)
     make_raw = (BASE + inp.args() + ["-i", str(source)]
                 + [a for a in _shaping_args(out)]
                 + ["-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le",

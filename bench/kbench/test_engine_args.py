@@ -97,6 +97,23 @@ class TranslateTest(unittest.TestCase):
         self.assertEqual(encode[encode.index("-i") + 1], "raw.nut")
         self.assertIn("-motion-est:v", encode)
 
+    def test_automatic_sync_becomes_the_rate_the_engine_keeps(self):
+        cases = [
+            # output line, destination, expected -fps_mode
+            ("-vcodec libxvid -f avi -r 29.97 -vsync -1", "b.avi", "cfr"),
+            ("-vcodec libxvid -r 29.97 -vsync -1", "b.AVI", "cfr"),
+            ("-vcodec libxvid -f avi -vsync 2", "b.avi", "vfr"),
+            ("-acodec libmp3lame -f avi -vn 1 -vsync -1", "b.avi", None),
+            ("-vcodec mpeg4 -f mp4 -vsync -1", "b.mp4", None),
+        ]
+        for line, destination, mode in cases:
+            with self.subTest(line=line):
+                [job] = parse_print_options(f"-i a.mp4\n{line} {destination}\n")
+                argv = ffmpeg_command(translator(), job, "a.mp4", destination)
+                self.assertEqual(options_of(argv).get("-fps_mode"), mode)
+                make_raw, _ = floor_commands(translator(), job, "a.mp4", "raw.nut", destination)
+                self.assertEqual(options_of(make_raw).get("-fps_mode"), mode)
+
     def test_an_unknown_preset_is_an_error(self):
         [job] = parse_print_options("-i a.mp4\n-vcodec libx264 -vpre nosuch b.mp4\n")
         with self.assertRaises(OptionLineError):
