@@ -107,9 +107,11 @@ void TEngineFiles::CloseAll() {
     const bool writes_file = !(file.context->oformat->flags & AVFMT_NOFILE);
     if (writes_file && file.context->pb) {
       av::avio_closep(&file.context->pb);
-      // An output that never received data leaves no file behind.
+      // An output that never received data, or whose header the muxer refused, leaves no
+      // file behind.
       struct stat info {};
-      if (file.file_opened && ::stat(file.name.c_str(), &info) == 0 && info.st_size == 0)
+      if (file.file_opened && ::stat(file.name.c_str(), &info) == 0 &&
+          (info.st_size == 0 || file.header_failed))
         std::remove(file.name.c_str());
     }
     av::avformat_free_context(file.context);

@@ -62,6 +62,7 @@ struct TOutputFile {
   std::string name;
   std::vector<TOutputStreamSetup> streams;
   bool file_opened = false;
+  bool header_failed = false;  // the muxer refused the header: what it wrote is unusable
 };
 
 struct TEngineFiles {

@@ -588,6 +588,7 @@ void TTranscoder::WriteHeaders() {
                           static_cast<int64_t>(options_.mux_preload_s * AV_TIME_BASE), 0);
     const int ret = av::avformat_write_header(oc, &options);
     av::av_dict_free(&options);
+    files_.outputs[f].header_failed = ret < 0;
     if (ret < 0)
       throw FFmpegException(FormatText(
           "Could not write header for output file #%d (incorrect codec parameters ?)", int(f)));

@@ -807,6 +807,22 @@ TEST_F(Transcode, BadInputsAndOutputsEndWithTheirTexts) {
     engine.Reset();
     EXPECT_FALSE(std::ifstream(out).good());
   }
+  {
+    // A header the muxer refuses (this container wants audio too) ends the task with its
+    // text, and the bytes written before the refusal do not stay behind as a file.
+    TCustomFFmpeg engine;
+    const std::string out = Output("refused_header.mp4");
+    ASSERT_TRUE(Open(engine, AudioVideoSource(), {{"an", "1"}}, out,
+                     {{"f", "psp"}, {"vcodec", "mpeg4"}, {"an", "1"}}));
+    TTerminateInfo end;
+    engine.SetTerminateCallback([&](TCustomFFmpeg&, const TTerminateInfo& info) { end = info; });
+    ASSERT_TRUE(engine.Start(false));
+    EXPECT_FALSE(end.Finished);
+    EXPECT_EQ(end.ExceptionMsg,
+              "Could not write header for output file #0 (incorrect codec parameters ?)");
+    engine.Reset();
+    EXPECT_FALSE(std::ifstream(out).good());
+  }
   // A task without output fails at start with its text and reports its end.
   TCustomFFmpeg engine;
   engine.Reset();
