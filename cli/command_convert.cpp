@@ -27,6 +27,7 @@
 #include "jobs/profile_defaults.h"
 #include "jobs/run_control.h"
 #include "medialib/main_thread.h"
+#include "medialib/media_logger.h"
 #include "settings/locations.h"
 #include "settings/profile_keys.h"
 #include "settings/settings_keys.h"
@@ -101,6 +102,7 @@ class ConvertRun {
 
   int Run() {
     SetMainThreadDispatcher(&main_thread_);
+    ShowMediaLog();
     AddFiles();
     if (list_.Empty()) return Summary();
     jobs::TRunControl control(list_, settings_, catalogue_);
@@ -110,6 +112,21 @@ class ConvertRun {
   }
 
  private:
+  // Lines reach standard error on this thread, between progress lines. The logger lets
+  // the converter's verbose lines through at every level but quiet; here a line shows
+  // only at its own level or a chattier one. The converter's quiet-level lines are the
+  // failure texts listed at the end anyway; they show from the verbose level on.
+  void ShowMediaLog() {
+    TMediaLogger& logger = MediaLogger();
+    logger.SetLogLevelText(options_.log_level);
+    const TLogLevel level = logger.LogLevel();
+    if (level == llQuiet) return;
+    logger.SetOnLog([this, level](const TLogInfo& info) {
+      if (info.level == llQuiet ? level < llVerbose : info.level > level) return;
+      reporter_.Line(stderr, "kestrel-cli convert: " + info.message);
+    });
+  }
+
   void AddFiles() {
     const jobs::TAddReport report = list_.Add(options_.files, settings_, catalogue_);
     for (const std::string& warning : report.warnings) Error("warning: " + warning);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <sstream>
 
+#include "medialib/media_logger.h"
+
 namespace kestrel::cli {
 
 const char* const kConvertHelp =
@@ -60,6 +62,9 @@ const char* const kConvertHelp =
     "                           engine receives them, quoted for a POSIX shell\n"
     "  --no-hook                pictures skip the per-picture hook (for measuring what it\n"
     "                           costs); refused together with marks or colour changes\n"
+    "  --log-level LEVEL        the media libraries' and the converter's messages shown\n"
+    "                           on standard error: quiet, panic, fatal, error (default),\n"
+    "                           warning, info, verbose or debug\n"
     "  --                       end of options\n"
     "  -h, --help               show this text\n"
     "\n"
@@ -263,6 +268,16 @@ std::vector<OptionRow> OptionTable(ConvertOptions& o) {
       {"--process-image", false, flag(r.ProcessImage)},
       {"--print-options", false, flag(o.print_options)},
       {"--no-hook", false, flag(o.no_hook)},
+      {"--log-level", true,
+       [&o](const std::string& value) {
+         int level = 0;
+         if (!ParseLogLevelText(value, &level))
+           return "--log-level is one of quiet, panic, fatal, error, warning, info, verbose, "
+                  "debug, not '" +
+                  value + "'";
+         o.log_level = value;
+         return std::string();
+       }},
       {"--help", false, flag(o.help)},
       {"-h", false, flag(o.help)},
   };

@@ -148,6 +148,14 @@ const MistakeCase kMistakes[] = {
               Q(scratch + "/damaged.avi") + " " + Q(GoodClip("cli_b.avi"));
      },
      1, "damaged.avi", 2},
+    // The muxer's own reason is shown, not only the generic header failure.
+    {"ContainerRefusesTheStreams",
+     [](const std::string& out, const std::string&) {
+       return "--profile 401 --output-dir " + Q(out) + " " +
+              Q(test::MakeFixture("cli_silent.mp4",
+                                  "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v mpeg4"));
+     },
+     1, "PSP mode need one video and one audio stream", 0},
 };
 
 class ConvertMistakes : public testing::TestWithParam<MistakeCase> {};
