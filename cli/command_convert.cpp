@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_convert_gui.h"
 #include "cli/command_convert_options.h"
 #include "cli/command_convert_print.h"
 #include "cli/command_convert_progress.h"
 #include "cli/command_convert_setup.h"
 #include "cli/command_registry.h"
+#include "effects/item_effects.h"
+#include "effects/offscreen_gui.h"
 #include "engine/ext_options.h"
 #include "engine/task_option_plan.h"
 #include "jobs/profile_defaults.h"
@@ -240,8 +241,15 @@ class ConvertRun {
   }
 
   int Convert(jobs::TRunControl& control) {
-    std::unique_ptr<OffscreenGui> gui;
-    if (!options_.edits.WaterText.empty()) gui = StartOffscreenGui();
+    std::unique_ptr<TOffscreenGui> gui;
+    if (!options_.edits.WaterText.empty()) {
+      try {
+        gui = std::make_unique<TOffscreenGui>();
+      } catch (const TEffectsError& e) {
+        Error(e.what());
+        return kExitFailed;
+      }
+    }
     InstallStopHandlers();
     reporter_.Begin();
     if (!control.Start()) {

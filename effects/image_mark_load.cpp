@@ -2,22 +2,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
 #include <cerrno>
 #include <cstring>
 
+#include "effects/bmp_decode.h"
 #include "effects/image_mark.h"
 #include "effects/item_effects.h"
+#include "effects/qt_module.h"
 
 namespace kestrel {
 namespace {
-
-std::string MarkError(const std::string& path, const std::string& reason) {
-  return "Cannot read the image mark \"" + path + "\": " + reason;
-}
 
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -42,31 +36,18 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-TBgrImage DecodeBmp(const std::vector<std::uint8_t>& bytes, const std::string& path) {
-  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                            static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  QImageReader reader(&buffer, "bmp");
-  reader.setDecideFormatFromContent(false);
-  QImage image = reader.read();
-  if (image.isNull()) throw TEffectsError(MarkError(path, reader.errorString().toStdString()));
-  image = image.convertToFormat(QImage::Format_BGR888);
-  if (image.isNull()) throw TEffectsError(MarkError(path, "cannot convert it to 24 bits"));
-  TBgrImage out;
-  out.width = image.width();
-  out.height = image.height();
-  const std::size_t row_bytes = 3 * static_cast<std::size_t>(out.width);
-  out.bytes.resize(row_bytes * out.height);
-  for (int r = 0; r < out.height; ++r) {
-    std::memcpy(out.bytes.data() + r * row_bytes, image.constScanLine(r), row_bytes);
-  }
-  return out;
+TBgrImage DecodeWithModule(const std::vector<std::uint8_t>& bytes, const std::string& path) {
+  TBgrImage image;
+  std::string error;
+  if (!QtEffectsModule().decode_bmp(bytes.data(), bytes.size(), path, &image, &error))
+    throw TEffectsError(error);
+  return image;
 }
 
 }  // namespace
 
 TBgrImage LoadMarkImage(const std::string& path) {
-  return DecodeBmp(ReadFileBytes(path), path);
+  return DecodeWithModule(ReadFileBytes(path), path);
 }
 
 std::shared_ptr<const TBgrImage> TMarkImageCache::Get(const std::string& path) {
@@ -74,7 +55,7 @@ std::shared_ptr<const TBgrImage> TMarkImageCache::Get(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (!image_ || path != path_ || bytes != file_bytes_) {
     image_.reset();  // a failed decode must not leave the old picture in use
-    image_ = std::make_shared<const TBgrImage>(DecodeBmp(bytes, path));
+    image_ = std::make_shared<const TBgrImage>(DecodeWithModule(bytes, path));
     path_ = path;
     file_bytes_ = std::move(bytes);
   }
