@@ -1,5 +1,8 @@
 // End-to-end conversions through the engine core, every output checked with ffprobe.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -822,6 +825,28 @@ TEST_F(Transcode, BadInputsAndOutputsEndWithTheirTexts) {
               "Could not write header for output file #0 (incorrect codec parameters ?)");
     engine.Reset();
     EXPECT_FALSE(std::ifstream(out).good());
+  }
+  {
+    // A write that fails part way (here the file size limit; a full disk is the same to
+    // the task) ends the task with the write error, never as finished.
+    TCustomFFmpeg engine;
+    ASSERT_TRUE(Open(engine, AudioVideoSource(), {}, Output("size_limited.avi"), {}));
+    TTerminateInfo end;
+    engine.SetTerminateCallback([&](TCustomFFmpeg&, const TTerminateInfo& info) { end = info; });
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool started = engine.Start(false);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(end.Finished);
+    EXPECT_TRUE(end.Exception);
+    EXPECT_NE(end.ExceptionMsg.find("Error number -27 occurred"), std::string::npos)
+        << end.ExceptionMsg;
   }
   // A task without output fails at start with its text and reports its end.
   TCustomFFmpeg engine;
