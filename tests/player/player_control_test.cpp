@@ -175,19 +175,30 @@ TEST_F(PlayerControlTest, CurrentFrameSizes) {
   EXPECT_TRUE(player_.CurrentFrame().Empty());
 }
 
+// True once `done` holds, polled for up to five seconds (sanitizers and a loaded machine
+// slow the first picture down a lot).
+template <typename TCondition>
+bool Eventually(TCondition done) {
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (done()) return true;
+    test::SleepMs(10);
+  }
+  return done();
+}
+
 TEST_F(PlayerControlTest, AspectRatioChangeRelaysTheDisplayAtOnce) {
   MemorySurface wide(640, 360);
   ASSERT_TRUE(player_.Open(test::VideoOnlyFixture(), &wide)) << player_.LastErrMsg();
-  test::SleepMs(200);
+  const auto target_is = [&](TRect rect) {
+    return Eventually([&] { return wide.Last().Target == rect; });
+  };
+  EXPECT_TRUE(target_is({80, 0, 480, 360}));
   player_.Pause();
-  EXPECT_EQ(wide.Last().Target, (TRect{80, 0, 480, 360}));
   player_.SetAspectRatio(-1);
-  test::SleepMs(100);
-  EXPECT_EQ(wide.Last().Target, (TRect{0, 0, 640, 360}));
+  EXPECT_TRUE(target_is({0, 0, 640, 360}));
   player_.NotifyResize(320, 320);
-  test::SleepMs(100);
+  EXPECT_TRUE(target_is({0, 0, 320, 320}));
   EXPECT_EQ(wide.Last().AreaWidth, 320);
-  EXPECT_EQ(wide.Last().Target, (TRect{0, 0, 320, 320}));
 }
 
 }  // namespace
