@@ -81,7 +81,13 @@ const QImage& WidgetSurface::Scaled(const std::shared_ptr<const TBitmap>& pictur
     return scaled_;
   }
   BgrToRgb32(*picture, converted_);
-  scaled_ = converted_.scaled(place.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (scaled_.size() != place.size() || scaled_.format() != QImage::Format_RGB32) {
+    scaled_ = QImage(place.size(), QImage::Format_RGB32);
+  }
+  QPainter painter(&scaled_);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(QPoint(0, 0), place.size()), converted_);
   return scaled_;
 }
 
