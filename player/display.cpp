@@ -52,11 +52,13 @@ void Present(PlaybackContext& ctx, std::shared_ptr<const TBitmap> picture, doubl
 
 // Converts the overlay of the entry to the picture on screen and shows it.
 void DrawPicture(PlaybackContext& ctx, QueuedPicture& entry) {
-  auto bitmap = std::make_shared<TBitmap>();
+  std::shared_ptr<TBitmap> bitmap;
   AVRational sample_aspect;
   {
     std::lock_guard overlay_lock(entry.Lock);
     if (!entry.Overlay) return;
+    // Every pixel of it is converted over.
+    bitmap = ctx.DisplayBitmaps.Acquire(entry.Overlay->width, entry.Overlay->height);
     BlendDueSubtitle(ctx, entry.Overlay, entry.PTS);
     if (!ConvertToBgr(ctx.DisplayScaler, entry.Overlay, *bitmap)) return;
     sample_aspect = entry.SampleAspect;
@@ -132,8 +134,12 @@ void ShowWaveform(PlaybackContext& ctx) {
   for (std::size_t i = 0; i < samples.size(); ++i) {
     samples[i] = ctx.SampleRing[(start + i) % kSampleRingSize].load(std::memory_order_relaxed);
   }
-  auto area = std::make_shared<TBitmap>();
-  area->Resize(width, height);
+  auto area = ctx.DisplayBitmaps.Acquire(width, height);
+  if (area->Width == width && area->Height == height) {
+    std::fill(area->Bits.begin(), area->Bits.end(), std::uint8_t{0});
+  } else {
+    area->Resize(width, height);
+  }
   DrawWaveform(*area, samples.data(), static_cast<int>(samples.size()), channels);
   VideoSurface* surface = ctx.Player->Surface();
   if (!surface) return;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/bitmap_pool.h"
 #include "player/packet_queue.h"
 #include "player/player_types.h"
 
@@ -174,6 +175,7 @@ struct PlaybackContext {
   std::atomic<int> AreaWidth{0};
   std::atomic<int> AreaHeight{0};
   SwsContext* DisplayScaler = nullptr;  // play thread only
+  BitmapPool DisplayBitmaps;            // the pictures and waveforms shown
 
   // The picture on screen, kept for redraws and snapshots.
   mutable std::mutex ShownMutex;

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
 
 #include "player/custom_player.h"
 #include "player_recorder.h"
@@ -125,6 +128,91 @@ TEST_F(PlaybackTest, BitmapSubtitleIsBlendedIntoThePicturesOfItsTime) {
   }
   EXPECT_GT(with, 10);
   EXPECT_GT(without, 20);
+}
+
+// One second of a solid colour as MPEG-2 in MPEG-TS, its times following the seconds
+// before it, so that the segments appended to one another play as one stream.
+std::string SolidSegment(const std::string& colour, const std::string& size, int second) {
+  return test::MakeFixture("player_" + colour + "_" + size + ".ts",
+                           "-f lavfi -i color=" + colour + ":size=" + size +
+                               ":rate=25:duration=1 -c:v mpeg2video -q:v 2 -output_ts_offset " +
+                               std::to_string(second));
+}
+
+// Red 160x120, then blue 320x240, then green 160x120: one video stream changing size.
+std::string SizeChangeFixture() {
+  const std::string path = test::TempDir() + "/player_size_change.ts";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& part :
+       {SolidSegment("red", "160x120", 0), SolidSegment("blue", "320x240", 1),
+        SolidSegment("green", "160x120", 2)}) {
+    std::ifstream in(part, std::ios::binary);
+    out << in.rdbuf();
+  }
+  return out ? path : "";
+}
+
+// Notes the size and colour of every picture presented, then lets the bitmap go, so the
+// display gets its bitmaps back and uses them again.
+class ColourSurface : public VideoSurface {
+ public:
+  struct Shown {
+    int Width;
+    int Height;
+    char Colour;  // 'r', 'g', 'b', or '?' for a picture not of one pure colour
+  };
+  void AreaSize(int& width, int& height) const override {
+    width = 320;
+    height = 240;
+  }
+  void Present(const SurfaceFrame& frame) override {
+    if (frame.Waveform || !frame.Picture) return;
+    const TBitmap& picture = *frame.Picture;
+    std::lock_guard lock(mutex_);
+    shown_.push_back({picture.Width, picture.Height, ColourOf(picture)});
+  }
+  std::vector<Shown> All() const {
+    std::lock_guard lock(mutex_);
+    return shown_;
+  }
+
+ private:
+  static char ColourOf(const TBitmap& picture) {
+    const std::uint8_t* first = picture.Bits.data();
+    if (picture.Bits.size() != static_cast<std::size_t>(picture.Stride) * picture.Height ||
+        picture.Stride != 3 * picture.Width) {
+      return '?';
+    }
+    for (std::size_t i = 0; i < picture.Bits.size(); ++i) {
+      if (std::abs(picture.Bits[i] - first[i % 3]) > 8) return '?';
+    }
+    const int blue = first[0], green = first[1], red = first[2];
+    if (red > 200 && green < 60 && blue < 60) return 'r';
+    if (green > 90 && red < 60 && blue < 60) return 'g';  // lavfi green is (0, 128, 0)
+    if (blue > 200 && red < 60 && green < 60) return 'b';
+    return '?';
+  }
+  mutable std::mutex mutex_;
+  std::vector<Shown> shown_;  // guarded by mutex_
+};
+
+TEST_F(PlaybackTest, PicturesChangingSizeAreShownAtEachSizeInTheirOwnColours) {
+  const std::string file = SizeChangeFixture();
+  ASSERT_FALSE(file.empty());
+  ColourSurface surface;
+  PlayerRecorder recorder(player_);
+  ASSERT_TRUE(player_.Open(file, &surface)) << player_.LastErrMsg();
+  ASSERT_TRUE(recorder.WaitForState(psEnd, 15s));
+  player_.Stop(true);
+  std::string sequence;  // one letter per run of equal pictures
+  for (const ColourSurface::Shown& shown : surface.All()) {
+    const bool small = shown.Width == 160 && shown.Height == 120;
+    const bool large = shown.Width == 320 && shown.Height == 240;
+    EXPECT_TRUE(shown.Colour == 'b' ? large : small && shown.Colour != '?')
+        << shown.Width << "x" << shown.Height << " " << shown.Colour;
+    if (sequence.empty() || sequence.back() != shown.Colour) sequence += shown.Colour;
+  }
+  EXPECT_EQ(sequence, "rbg");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The Qt widget surface: frames presented from another thread are painted on the GUI
-// thread, the newest one winning, scaled from the player's area to the widget.
+// thread, the newest one winning, scaled from the player's area to the widget; a picture
+// as large as its place is painted pixel for pixel.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -49,6 +50,62 @@ TEST(WidgetSurface, PaintsTheNewestFramePresentedFromAnotherThread) {
   EXPECT_EQ(shot.pixelColor(160, 120), QColor(Qt::blue));  // inside the target
   EXPECT_EQ(shot.pixelColor(20, 120), QColor(Qt::black));  // left of it
   EXPECT_EQ(shot.pixelColor(300, 10), QColor(Qt::black));  // right of it
+}
+
+// A picture at its own size, as large as the area: left half red, right half blue, with
+// a different byte at every pixel so that a shifted or swapped pixel shows. The width is
+// not a multiple of four.
+SurfaceFrame PatternFrame(int width, int height) {
+  auto picture = std::make_shared<TBitmap>();
+  picture->Resize(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = picture->ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      const bool left = x < width / 2;
+      row[3 * x] = left ? static_cast<std::uint8_t>(x + y) : 200;
+      row[3 * x + 1] = static_cast<std::uint8_t>(x * 7 + y * 3);
+      row[3 * x + 2] = left ? 200 : static_cast<std::uint8_t>(x ^ y);
+    }
+  }
+  SurfaceFrame frame;
+  frame.AreaWidth = width;
+  frame.AreaHeight = height;
+  frame.Target = TRect{0, 0, width, height};
+  frame.Picture = picture;
+  return frame;
+}
+
+TEST(WidgetSurface, PictureAtItsOwnSizeIsPaintedExactlyAndScaledAgainWhenTheWidgetGrows) {
+  constexpr int kWidth = 318;
+  constexpr int kHeight = 240;
+  WidgetSurface surface;
+  surface.resize(kWidth, kHeight);
+  surface.show();
+  QApplication::processEvents();
+  const SurfaceFrame frame = PatternFrame(kWidth, kHeight);
+  surface.Present(frame);
+  for (int i = 0; i < 20 && surface.PaintedFrames() == 0; ++i) QApplication::processEvents();
+  ASSERT_EQ(surface.PaintedFrames(), 1);
+
+  const QImage shot = surface.grab().toImage().convertToFormat(QImage::Format_RGB888);
+  ASSERT_EQ(shot.size(), QSize(kWidth, kHeight));
+  int wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const std::uint8_t* expected = frame.Picture->ScanLine(y);
+    const uchar* painted = shot.constScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      wrong += painted[3 * x] != expected[3 * x + 2] || painted[3 * x + 1] != expected[3 * x + 1] ||
+               painted[3 * x + 2] != expected[3 * x];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  // The same picture in a widget twice as large (the area stays): scaled to the new place.
+  surface.resize(2 * kWidth, 2 * kHeight);
+  const QImage grown = surface.grab().toImage();
+  ASSERT_EQ(grown.size(), QSize(2 * kWidth, 2 * kHeight));
+  EXPECT_EQ(grown.pixelColor(40, kHeight).red(), 200);                // left half
+  EXPECT_EQ(grown.pixelColor(2 * kWidth - 40, kHeight).blue(), 200);  // right half
 }
 
 }  // namespace

@@ -1,10 +1,26 @@
 #include "ui/player/widget_surface.h"
 
+#include "ui/player/bgr_image.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
+#include <cmath>
 
 namespace kestrel {
+namespace {
+
+// The pixels whose centres fall inside the rectangle, as the painter fills them.
+QRect PixelRect(const QRectF& rect) {
+  const int left = static_cast<int>(std::lround(rect.left()));
+  const int top = static_cast<int>(std::lround(rect.top()));
+  const int right = static_cast<int>(std::lround(rect.right()));
+  const int bottom = static_cast<int>(std::lround(rect.bottom()));
+  return QRect(left, top, right - left, bottom - top);
+}
+
+}  // namespace
 
 WidgetSurface::WidgetSurface(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -35,18 +51,44 @@ void WidgetSurface::paintEvent(QPaintEvent*) {
     repaint_pending_ = false;
   }
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  if (!frame.Picture || frame.AreaWidth <= 0 || frame.AreaHeight <= 0) return;
-  const TBitmap& picture = *frame.Picture;
-  const QImage image(picture.Bits.data(), picture.Width, picture.Height, picture.Stride,
-                     QImage::Format_BGR888);
-  const double sx = static_cast<double>(width()) / frame.AreaWidth;
-  const double sy = static_cast<double>(height()) / frame.AreaHeight;
-  const QRectF target(frame.Target.Left * sx, frame.Target.Top * sy, frame.Target.Width * sx,
-                      frame.Target.Height * sy);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, image);
+  QRect place;
+  if (frame.Picture && frame.AreaWidth > 0 && frame.AreaHeight > 0) {
+    const double sx = static_cast<double>(width()) / frame.AreaWidth;
+    const double sy = static_cast<double>(height()) / frame.AreaHeight;
+    place = PixelRect(QRectF(frame.Target.Left * sx, frame.Target.Top * sy, frame.Target.Width * sx,
+                             frame.Target.Height * sy));
+  }
+  // Black around the picture only: the picture covers its place opaquely.
+  for (const QRect& band : QRegion(rect()).subtracted(QRegion(place))) {
+    painter.fillRect(band, Qt::black);
+  }
+  if (place.isEmpty()) return;
+  const QImage& image = Scaled(frame.Picture, place);
+  if (image.isNull()) {
+    painter.fillRect(place, Qt::black);
+    return;
+  }
+  painter.drawImage(place.topLeft(), image);
   ++painted_;
+}
+
+const QImage& WidgetSurface::Scaled(const std::shared_ptr<const TBitmap>& picture,
+                                    const QRect& place) {
+  if (picture == scaled_source_ && place.size() == scaled_.size()) return scaled_;
+  scaled_source_ = picture;
+  if (QSize(picture->Width, picture->Height) == place.size()) {
+    BgrToRgb32(*picture, scaled_);
+    return scaled_;
+  }
+  BgrToRgb32(*picture, converted_);
+  if (scaled_.size() != place.size() || scaled_.format() != QImage::Format_RGB32) {
+    scaled_ = QImage(place.size(), QImage::Format_RGB32);
+  }
+  QPainter painter(&scaled_);
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(QPoint(0, 0), place.size()), converted_);
+  return scaled_;
 }
 
 void WidgetSurface::resizeEvent(QResizeEvent* event) {
