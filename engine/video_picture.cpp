@@ -1,5 +1,7 @@
 #include "engine/video_picture.h"
 
+#include "engine/bgr_interleave.h"
+
 namespace kestrel {
 namespace {
 
@@ -22,17 +24,51 @@ bool MakeWritableForOverwrite(AVFrame& frame) {
   return true;
 }
 
+// Formats whose conversion to planar G, B, R gives exactly the levels of the conversion
+// to packed B, G, R: the YUV and grey families. Palettes and RGB sources convert directly.
+bool ConvertsThroughPlanes(int format) {
+  const AVPixFmtDescriptor* desc = av::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  constexpr uint64_t kDirect =
+      AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER;
+  return desc != nullptr && (desc->flags & kDirect) == 0;
+}
+
+// A frame of `format` at the given size with buffers of its own; null when none can be
+// allocated.
+AVFrame* AllocFrame(AVPixelFormat format, int width, int height) {
+  AVFrame* frame = av::av_frame_alloc();
+  if (!frame) return nullptr;
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (av::av_frame_get_buffer(frame, 0) < 0) av::av_frame_free(&frame);
+  return frame;
+}
+
+// Planes 0, 1, 2 of GBRP hold G, B, R.
+void Interleave(const AVFrame& planes, const TFramePicture& picture) {
+  for (int y = 0; y < picture.height; ++y) {
+    auto row = [&planes, y](int plane) {
+      return planes.data[plane] + static_cast<ptrdiff_t>(y) * planes.linesize[plane];
+    };
+    InterleaveBgrRow(row(0), row(1), row(2),
+                     picture.data + static_cast<ptrdiff_t>(y) * picture.stride, picture.width);
+  }
+}
+
 }  // namespace
 
-TRgbPicture::TRgbPicture(int threads) : to_rgb_(threads), from_rgb_(threads) {}
+TRgbPicture::TRgbPicture(int threads) : to_planes_(threads), to_rgb_(threads), from_rgb_(threads) {}
 
 TRgbPicture::~TRgbPicture() {
   av::av_frame_free(&rgb_);
+  av::av_frame_free(&planes_);
 }
 
 bool TRgbPicture::Allocate(int width, int height) {
   if (rgb_ && rgb_->width == width && rgb_->height == height) return true;
   av::av_frame_free(&rgb_);
+  av::av_frame_free(&planes_);
   picture_ = TFramePicture{};
   if (width <= 0 || height <= 0) return false;
   rgb_ = av::av_frame_alloc();
@@ -52,8 +88,17 @@ bool TRgbPicture::Allocate(int width, int height) {
   return true;
 }
 
+bool TRgbPicture::FromFrameThroughPlanes(const AVFrame& frame) {
+  if (!planes_) planes_ = AllocFrame(AV_PIX_FMT_GBRP, frame.width, frame.height);
+  if (!planes_ || !to_planes_.Scale(*planes_, frame)) return false;
+  Interleave(*planes_, picture_);
+  return true;
+}
+
 bool TRgbPicture::FromFrame(const AVFrame& frame) {
-  return Allocate(frame.width, frame.height) && to_rgb_.Scale(*rgb_, frame);
+  if (!Allocate(frame.width, frame.height)) return false;
+  if (ConvertsThroughPlanes(frame.format)) return FromFrameThroughPlanes(frame);
+  return to_rgb_.Scale(*rgb_, frame);
 }
 
 bool TRgbPicture::ToFrame(AVFrame& frame) {

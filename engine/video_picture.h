@@ -10,7 +10,7 @@ namespace kestrel {
 
 class TRgbPicture {
  public:
-  // `threads`: slice threads of each of the two scalers (see TRoundTripScaler).
+  // `threads`: slice threads of each scaler (see TRoundTripScaler).
   explicit TRgbPicture(int threads = TRoundTripScaler::DefaultThreads());
   ~TRgbPicture();
   TRgbPicture(const TRgbPicture&) = delete;
@@ -28,10 +28,15 @@ class TRgbPicture {
 
  private:
   bool Allocate(int width, int height);
+  bool FromFrameThroughPlanes(const AVFrame& frame);
 
   // The picture's bytes, as a frame the scalers can keep a reference to.
   AVFrame* rgb_ = nullptr;
   TFramePicture picture_;
+  // YUV and grey pictures go to planar G, B, R first: the scaler writes the same levels
+  // there several times faster than into packed pixels, and interleaving them is cheap.
+  AVFrame* planes_ = nullptr;
+  TRoundTripScaler to_planes_;
   TRoundTripScaler to_rgb_;
   TRoundTripScaler from_rgb_;
 };

@@ -35,19 +35,14 @@ FramePtr NoiseFrame(int width, int height, AVPixelFormat format, unsigned seed) 
   return frame;
 }
 
-// The visible bytes of every plane of an 8-bit planar YUV frame, row after row.
+// The visible bytes of every plane, packed.
 std::vector<uint8_t> PlaneBytes(const AVFrame& frame) {
-  const AVPixFmtDescriptor* desc =
-      av::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
-  std::vector<uint8_t> bytes;
-  for (int p = 0; p < 3; ++p) {
-    const int height = p ? AV_CEIL_RSHIFT(frame.height, desc->log2_chroma_h) : frame.height;
-    const int row = p ? AV_CEIL_RSHIFT(frame.width, desc->log2_chroma_w) : frame.width;
-    for (int y = 0; y < height; ++y) {
-      const uint8_t* at = frame.data[p] + static_cast<ptrdiff_t>(y) * frame.linesize[p];
-      bytes.insert(bytes.end(), at, at + row);
-    }
-  }
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  std::vector<uint8_t> bytes(
+      static_cast<size_t>(av::av_image_get_buffer_size(format, frame.width, frame.height, 1)));
+  EXPECT_GE(av::av_image_copy_to_buffer(bytes.data(), static_cast<int>(bytes.size()), frame.data,
+                                        frame.linesize, format, frame.width, frame.height, 1),
+            0);
   return bytes;
 }
 
@@ -77,11 +72,15 @@ struct PictureCase {
   AVPixelFormat format;
 };
 
-// Odd sizes leave a partial chroma sample at the right and bottom edges and do not split
-// evenly over the threads.
+// Odd sizes leave a partial chroma sample at the right and bottom edges, a partial run
+// of pixels for the interleaving, and do not split evenly over the threads. YUV and grey
+// pictures go through planar G, B, R; RGB ones convert directly.
 constexpr PictureCase kCases[] = {
-    {333, 97, AV_PIX_FMT_YUV420P}, {641, 479, AV_PIX_FMT_YUV420P}, {17, 5, AV_PIX_FMT_YUV420P},
-    {99, 61, AV_PIX_FMT_YUV422P},  {64, 33, AV_PIX_FMT_YUV444P},
+    {333, 97, AV_PIX_FMT_YUV420P}, {641, 479, AV_PIX_FMT_YUVJ420P},
+    {17, 5, AV_PIX_FMT_NV12},      {99, 61, AV_PIX_FMT_YUV422P},
+    {64, 33, AV_PIX_FMT_YUV444P},  {35, 19, AV_PIX_FMT_YUV420P10LE},
+    {1, 1, AV_PIX_FMT_GRAY8},      {47, 9, AV_PIX_FMT_RGB24},
+    {16, 4, AV_PIX_FMT_BGR0},
 };
 
 class RgbPicture : public ::testing::Test {
