@@ -27,6 +27,10 @@ FramePtr NoiseFrame(int width, int height, AVPixelFormat format, unsigned seed) 
   frame->format = format;
   frame->width = width;
   frame->height = height;
+  // Tags the scalers must not act on: the hook's pictures always had the scaler's
+  // default matrix and range, whatever the decoder reported.
+  frame->colorspace = AVCOL_SPC_BT709;
+  frame->color_range = AVCOL_RANGE_JPEG;
   EXPECT_GE(av::av_frame_get_buffer(frame.get(), 0), 0);
   std::mt19937 rng(seed);
   for (int p = 0; p < 4 && frame->buf[p]; ++p) {
