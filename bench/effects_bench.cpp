@@ -35,6 +35,16 @@ void BM_ColorAdjust(benchmark::State& state) {
   CountPixels(state, p);
 }
 
+// Brightness alone (saturation 255): the pass of a job that only brightens.
+void BM_Brightness(benchmark::State& state) {
+  Picture p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) {
+    kestrel::ApplyColorAdjust(p.Frame(), 270, 0, 255);
+    benchmark::ClobberMemory();
+  }
+  CountPixels(state, p);
+}
+
 void BM_Exposure(benchmark::State& state) {
   Picture p(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
@@ -57,6 +67,7 @@ void BM_BlendImage(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ColorAdjust)->Args({640, 480})->Args({1920, 1080});
+BENCHMARK(BM_Brightness)->Args({640, 480})->Args({1920, 1080});
 BENCHMARK(BM_Exposure)->Args({640, 480})->Args({1920, 1080});
 BENCHMARK(BM_BlendImage)
     ->Args({640, 480, 1})

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace kestrel {
 namespace {
@@ -55,6 +57,39 @@ void MapPixelsWide(const TBgrFrame& frame, const TColorTables& t, int lo, int hi
   }
 }
 
+// Every byte through one 256-entry table: the exposure pass, and the colour pass when
+// saturation leaves each channel's level where it was (no pull toward the mean).
+// Eight bytes are read and written as one word: the loop is bound by memory operations,
+// not by the look-ups.
+void MapBytes(const TBgrFrame& frame, const std::array<std::uint8_t, 256>& table) {
+  const std::uint8_t* t = table.data();
+  for (int y = 0; y < frame.height; ++y) {
+    std::uint8_t* p = frame.Row(y);
+    std::uint8_t* const end = p + 3 * frame.width;
+    for (; end - p >= 8; p += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      std::uint64_t out = 0;
+      for (int i = 0; i < 64; i += 8) out |= std::uint64_t{t[(w >> i) & 0xFF]} << i;
+      std::memcpy(p, &out, 8);
+    }
+    for (; p != end; ++p) *p = t[*p];
+  }
+}
+
+// When G[n] is the same for every n, channel x becomes BC[clamp(G + S[x])] whatever its
+// neighbours: the colour pass is then one table per byte. Saturation 255 and 256 (and
+// any brightness and contrast) are of this kind.
+std::optional<std::array<std::uint8_t, 256>> ChannelTable(const TColorTables& t) {
+  const std::int32_t g = t.grey[0];
+  if (std::any_of(t.grey.begin(), t.grey.end(), [g](std::int32_t v) { return v != g; })) {
+    return std::nullopt;
+  }
+  std::array<std::uint8_t, 256> table;
+  for (int x = 0; x < 256; ++x) table[x] = t.brightness[std::clamp(g + t.saturation[x], 0, 255)];
+  return table;
+}
+
 void MapPixelsClamped(const TBgrFrame& frame, const TColorTables& t) {
   for (int y = 0; y < frame.height; ++y) {
     std::uint8_t* p = frame.Row(y);
@@ -91,6 +126,10 @@ void ApplyColorAdjust(const TBgrFrame& frame, int brightness, int contrast, int 
   CheckFrame(frame, "ApplyColorAdjust");
   if (frame.Empty()) return;
   const TColorTables t = BuildColorTables(brightness, contrast, saturation);
+  if (const auto table = ChannelTable(t)) {
+    MapBytes(frame, *table);
+    return;
+  }
   const auto [gmin, gmax] = std::minmax_element(t.grey.begin(), t.grey.end());
   const auto [smin, smax] = std::minmax_element(t.saturation.begin(), t.saturation.end());
   const int lo = *gmin + *smin;
@@ -121,12 +160,7 @@ std::array<std::uint8_t, 256> BuildExposureTable(float exposure) {
 void ApplyExposure(const TBgrFrame& frame, float exposure) {
   CheckFrame(frame, "ApplyExposure");
   if (frame.Empty()) return;
-  const std::array<std::uint8_t, 256> e = BuildExposureTable(exposure);
-  for (int y = 0; y < frame.height; ++y) {
-    std::uint8_t* p = frame.Row(y);
-    std::uint8_t* end = p + 3 * frame.width;
-    for (; p != end; ++p) *p = e[*p];
-  }
+  MapBytes(frame, BuildExposureTable(exposure));
 }
 
 }  // namespace kestrel

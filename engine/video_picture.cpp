@@ -1,41 +1,109 @@
 #include "engine/video_picture.h"
 
-#include "medialib/scale_flags.h"
+#include "engine/bgr_interleave.h"
 
 namespace kestrel {
+namespace {
+
+// Gives `frame` buffers of its own without copying the pixels of the shared ones: the
+// caller overwrites every plane. Properties and side data stay with the frame.
+bool MakeWritableForOverwrite(AVFrame& frame) {
+  if (av::av_frame_is_writable(&frame)) return true;
+  AVFrame* fresh = av::av_frame_alloc();
+  if (!fresh) return false;
+  fresh->format = frame.format;
+  fresh->width = frame.width;
+  fresh->height = frame.height;
+  if (av::av_frame_get_buffer(fresh, 0) < 0 || av::av_frame_copy_props(fresh, &frame) < 0) {
+    av::av_frame_free(&fresh);
+    return false;
+  }
+  av::av_frame_unref(&frame);
+  av::av_frame_move_ref(&frame, fresh);
+  av::av_frame_free(&fresh);
+  return true;
+}
+
+// Formats whose conversion to planar G, B, R gives exactly the levels of the conversion
+// to packed B, G, R: the YUV and grey families. Palettes and RGB sources convert directly.
+bool ConvertsThroughPlanes(int format) {
+  const AVPixFmtDescriptor* desc = av::av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+  constexpr uint64_t kDirect =
+      AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BAYER;
+  return desc != nullptr && (desc->flags & kDirect) == 0;
+}
+
+// A frame of `format` at the given size with buffers of its own; null when none can be
+// allocated.
+AVFrame* AllocFrame(AVPixelFormat format, int width, int height) {
+  AVFrame* frame = av::av_frame_alloc();
+  if (!frame) return nullptr;
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (av::av_frame_get_buffer(frame, 0) < 0) av::av_frame_free(&frame);
+  return frame;
+}
+
+// Planes 0, 1, 2 of GBRP hold G, B, R.
+void Interleave(const AVFrame& planes, const TFramePicture& picture) {
+  for (int y = 0; y < picture.height; ++y) {
+    auto row = [&planes, y](int plane) {
+      return planes.data[plane] + static_cast<ptrdiff_t>(y) * planes.linesize[plane];
+    };
+    InterleaveBgrRow(row(0), row(1), row(2),
+                     picture.data + static_cast<ptrdiff_t>(y) * picture.stride, picture.width);
+  }
+}
+
+}  // namespace
+
+TRgbPicture::TRgbPicture(int threads) : to_planes_(threads), to_rgb_(threads), from_rgb_(threads) {}
 
 TRgbPicture::~TRgbPicture() {
-  av::sws_freeContext(to_rgb_);
-  av::sws_freeContext(from_rgb_);
+  av::av_frame_free(&rgb_);
+  av::av_frame_free(&planes_);
+}
+
+bool TRgbPicture::Allocate(int width, int height) {
+  if (rgb_ && rgb_->width == width && rgb_->height == height) return true;
+  av::av_frame_free(&rgb_);
+  av::av_frame_free(&planes_);
+  picture_ = TFramePicture{};
+  if (width <= 0 || height <= 0) return false;
+  rgb_ = av::av_frame_alloc();
+  if (!rgb_) return false;
+  const int stride = (width * 3 + 3) & ~3;
+  rgb_->buf[0] = av::av_buffer_allocz(static_cast<size_t>(stride) * height);
+  if (!rgb_->buf[0]) {
+    av::av_frame_free(&rgb_);
+    return false;
+  }
+  rgb_->format = AV_PIX_FMT_BGR24;
+  rgb_->width = width;
+  rgb_->height = height;
+  rgb_->data[0] = rgb_->buf[0]->data;
+  rgb_->linesize[0] = stride;
+  picture_ = TFramePicture{rgb_->data[0], width, height, stride};
+  return true;
+}
+
+bool TRgbPicture::FromFrameThroughPlanes(const AVFrame& frame) {
+  if (!planes_) planes_ = AllocFrame(AV_PIX_FMT_GBRP, frame.width, frame.height);
+  if (!planes_ || !to_planes_.Scale(*planes_, frame)) return false;
+  Interleave(*planes_, picture_);
+  return true;
 }
 
 bool TRgbPicture::FromFrame(const AVFrame& frame) {
-  const int width = frame.width;
-  const int height = frame.height;
-  const int stride = (width * 3 + 3) & ~3;
-  if (buffer_.size() != static_cast<size_t>(stride) * height)
-    buffer_.assign(static_cast<size_t>(stride) * height, 0);
-  picture_ = TFramePicture{buffer_.data(), width, height, stride};
-  to_rgb_ = av::sws_getCachedContext(
-      to_rgb_, width, height, static_cast<AVPixelFormat>(frame.format), width, height,
-      AV_PIX_FMT_BGR24, kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
-  if (!to_rgb_) return false;
-  uint8_t* dst[4] = {buffer_.data(), nullptr, nullptr, nullptr};
-  int dst_stride[4] = {stride, 0, 0, 0};
-  av::sws_scale(to_rgb_, frame.data, frame.linesize, 0, height, dst, dst_stride);
-  return true;
+  if (!Allocate(frame.width, frame.height)) return false;
+  if (ConvertsThroughPlanes(frame.format)) return FromFrameThroughPlanes(frame);
+  return to_rgb_.Scale(*rgb_, frame);
 }
 
 bool TRgbPicture::ToFrame(AVFrame& frame) {
-  if (av::av_frame_make_writable(&frame) < 0) return false;
-  from_rgb_ = av::sws_getCachedContext(
-      from_rgb_, picture_.width, picture_.height, AV_PIX_FMT_BGR24, frame.width, frame.height,
-      static_cast<AVPixelFormat>(frame.format), kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
-  if (!from_rgb_) return false;
-  const uint8_t* src[4] = {picture_.data, nullptr, nullptr, nullptr};
-  int src_stride[4] = {picture_.stride, 0, 0, 0};
-  av::sws_scale(from_rgb_, src, src_stride, 0, picture_.height, frame.data, frame.linesize);
-  return true;
+  if (!rgb_ || !MakeWritableForOverwrite(frame)) return false;
+  return from_rgb_.Scale(frame, *rgb_);
 }
 
 }  // namespace kestrel

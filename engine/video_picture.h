@@ -2,9 +2,7 @@
 // the decoder's pictures: what hooks and previews are handed.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
+#include "engine/round_trip_scaler.h"
 #include "engine/task_records.h"
 #include "medialib/av.h"
 
@@ -12,24 +10,35 @@ namespace kestrel {
 
 class TRgbPicture {
  public:
-  TRgbPicture() = default;
+  // `threads`: slice threads of each scaler (see TRoundTripScaler).
+  explicit TRgbPicture(int threads = TRoundTripScaler::DefaultThreads());
   ~TRgbPicture();
   TRgbPicture(const TRgbPicture&) = delete;
   TRgbPicture& operator=(const TRgbPicture&) = delete;
 
-  // Converts `frame` at its own size; false when no scaler can be made for it.
+  // Converts `frame` (reference-counted, as decoders and filter graphs give them) at its
+  // own size; false when no scaler can be made for it or the conversion fails.
   bool FromFrame(const AVFrame& frame);
-  // Converts the picture back into `frame` (made writable first); false when no scaler
-  // can be made or the frame cannot be made writable.
+  // Converts the picture back into `frame`, first giving the frame buffers of its own
+  // when others share them; false when no scaler can be made, no buffer allocated or the
+  // conversion fails.
   bool ToFrame(AVFrame& frame);
   // The picture of the last FromFrame; rows 4-byte aligned.
   TFramePicture& Picture() { return picture_; }
 
  private:
-  std::vector<uint8_t> buffer_;
+  bool Allocate(int width, int height);
+  bool FromFrameThroughPlanes(const AVFrame& frame);
+
+  // The picture's bytes, as a frame the scalers can keep a reference to.
+  AVFrame* rgb_ = nullptr;
   TFramePicture picture_;
-  SwsContext* to_rgb_ = nullptr;
-  SwsContext* from_rgb_ = nullptr;
+  // YUV and grey pictures go to planar G, B, R first: the scaler writes the same levels
+  // there several times faster than into packed pixels, and interleaving them is cheap.
+  AVFrame* planes_ = nullptr;
+  TRoundTripScaler to_planes_;
+  TRoundTripScaler to_rgb_;
+  TRoundTripScaler from_rgb_;
 };
 
 }  // namespace kestrel

@@ -196,7 +196,13 @@ TEST(ColorPasses, MatchTheFormulasOnRandomPixels) {
                  {-40, 130, -300},
                  {5000000, -1000, 9000000},
                  {-9000000, 299, -2000000},
-                 {70000, 1, 140000}};
+                 {70000, 1, 140000},
+                 // Saturation 255 and 256 keep each level: one table per byte.
+                 {270, 0, 255},
+                 {0, -100, 256},
+                 {512, 100, 255},
+                 {-40, 130, 256},
+                 {5000000, 20, 255}};
   for (const auto& t : triples) {
     TestFrame frame(97, 13, 5);
     frame.FillRandom(static_cast<unsigned>(t.b + 7 * t.c + 13 * t.s));
