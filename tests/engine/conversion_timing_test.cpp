@@ -1,0 +1,80 @@
+// Timing of converted files: the pictures and sound of the asked span, in step, checked
+// with ffprobe and the decoded pictures of the ffmpeg command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/ffmpeg_core.h"
+#include "medialib/library_loader.h"
+#include "tests/support/fixtures.h"
+
+namespace kestrel {
+namespace {
+
+using TOptions = std::vector<std::pair<std::string, std::string>>;
+
+class ConversionTiming : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(LoadLibs(kEngineLibs)) << LastError(); }
+
+  static std::string Output(const std::string& name) { return test::TempDir() + "/" + name; }
+
+  // Opens input and output with the options given before each and runs to the end.
+  static void Convert(const std::string& input, const TOptions& input_options,
+                      const std::string& output, const TOptions& output_options) {
+    TCustomFFmpeg engine;
+    engine.SetVerbose(-1);
+    for (const auto& [name, value] : input_options) engine.SetOption(name, value);
+    ASSERT_TRUE(engine.OpenInputFile(input)) << engine.LastErrMsg();
+    for (const auto& [name, value] : output_options) engine.SetOption(name, value);
+    std::remove(output.c_str());
+    ASSERT_EQ(engine.OpenOutputFile(output, false), 1) << engine.LastErrMsg();
+    ASSERT_TRUE(engine.Start(false));
+    EXPECT_TRUE(engine.Finished()) << engine.ErrorText();
+    EXPECT_FALSE(engine.ErrorOccurred()) << engine.ErrorText();
+  }
+};
+
+double Number(const std::map<std::string, std::string>& probe, const std::string& key) {
+  const auto it = probe.find(key);
+  return it == probe.end() ? -1 : std::atof(it->second.c_str());
+}
+
+// An MPEG-2 program stream seeks by the times of any packet, not by keyframes: a start
+// between two keyframes (every 12 pictures here) must still give every picture from the
+// start on, not only those from the next keyframe.
+TEST_F(ConversionTiming, StartInsideAProgramStreamKeepsThePicturesBeforeTheNextKeyframe) {
+  const std::string source =
+      test::MakeFixture("timing_gop12.mpg",
+                        "-f lavfi -i testsrc=size=160x120:rate=30000/1001:duration=5 "
+                        "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=5 -ac 2 "
+                        "-c:v mpeg2video -g 12 -bf 0 -q:v 2 -c:a mp2 -f vob");
+  const std::vector<std::string> all = test::FrameChecksums(source);
+  ASSERT_EQ(all.size(), 150u);
+  // Start -> the first source picture timed at or after it (picture k at k/29.97 s).
+  const struct {
+    const char* start;
+    size_t first;
+  } cases[] = {{"1.3", 39}, {"1.9", 57}, {"2.5", 75}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const std::string out = Output("timing_gop12_cut.mkv");
+    Convert(source, {{"ss", c.start}}, out, {{"t", "2"}, {"vcodec", "ffv1"}, {"an", "1"}});
+    const std::vector<std::string> cut = test::FrameChecksums(out);
+    EXPECT_GE(cut.size(), 59u);
+    EXPECT_LE(cut.size(), 61u);
+    ASSERT_FALSE(cut.empty());
+    const size_t first = std::find(all.begin(), all.end(), cut.front()) - all.begin();
+    EXPECT_EQ(first, c.first);
+    EXPECT_NEAR(Number(test::Ffprobe(out), "streams.stream.0.start_time"), 0.0, 0.034);
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
