@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -73,6 +77,42 @@ TEST_F(ConversionTiming, StartInsideAProgramStreamKeepsThePicturesBeforeTheNextK
     const size_t first = std::find(all.begin(), all.end(), cut.front()) - all.begin();
     EXPECT_EQ(first, c.first);
     EXPECT_NEAR(Number(test::Ffprobe(out), "streams.stream.0.start_time"), 0.0, 0.034);
+  }
+}
+
+// A cut's sound holds the asked span to the sample, whether the start is a seek ("ss"
+// before the input) or a skip ("ss" after it): the decoded frames (1024 samples) that
+// straddle the start and the end are cut, not written whole.
+TEST_F(ConversionTiming, CutSoundStartsAndEndsAtTheAskedSample) {
+  // A ramp: the sample at t seconds holds t/8 of full scale, so a sample tells its time.
+  const std::string source =
+      test::MakeFixture("timing_ramp.mkv",
+                        "-f lavfi -i aevalsrc=t/8:sample_rate=44100:duration=5 -ac 1 "
+                        "-c:a pcm_s16le");
+  const std::string out = Output("timing_ramp_cut.raw");
+  const TOptions raw = {{"f", "s16le"}, {"acodec", "pcm_s16le"}, {"t", "2"}};
+  const struct {
+    const char* name;
+    TOptions input, output;
+  } cases[] = {{"seek", {{"ss", "1.31"}}, raw}, {"skip", {}, [&] {
+                                                   TOptions o = raw;
+                                                   o.emplace_back("ss", "1.31");
+                                                   return o;
+                                                 }()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Convert(source, c.input, out, c.output);
+    std::ifstream file(out, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    ASSERT_GE(bytes.size(), 2u);
+    // Matroska times the frames to the millisecond: 44 samples.
+    EXPECT_NEAR(static_cast<double>(bytes.size() / 2), 2 * 44100, 44);
+    int16_t first = 0, last = 0;
+    std::memcpy(&first, bytes.data(), 2);
+    std::memcpy(&last, bytes.data() + bytes.size() - 2, 2);
+    // One quantisation step of the ramp spans about 11 samples.
+    EXPECT_NEAR(first / 32768.0 * 8, 1.31, 0.001);
+    EXPECT_NEAR(last / 32768.0 * 8, 3.31, 0.001);
   }
 }
 
