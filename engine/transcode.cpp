@@ -912,18 +912,20 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   }
 }
 
-// A cut asked for ("ss" before or after the input, "t") takes the sound to the sample:
-// whole decoded frames would add up to a frame before the start and after the end, sound
-// the pictures do not have.
+// A cut asked for ("ss" before or after the input, "t") takes the sound from its start to
+// the sample: the frame that straddles the start would put sound before the pictures. At
+// the end, frames that start past it (a decoder's last ones, drained after the read loop
+// stopped) are dropped; the one that straddles the end stays whole, so the sound lasts at
+// least as long as the last picture (muxers like DV need sound under every picture).
 bool TTranscoder::TrimToRecordedSpan(const TInputFile& file, AVFrame& frame,
                                      int64_t& pts_us) const {
+  if (options_.recording_time_us != kUnlimitedRecordingTime &&
+      pts_us >= options_.recording_time_us + options_.start_time_us)
+    return false;
   int64_t begin = INT64_MIN;
   if (options_.start_time_us > 0) begin = options_.start_time_us;
   if (file.discard_before_us != kNoTimestamp) begin = std::max(begin, file.discard_before_us);
-  const int64_t end = options_.recording_time_us == kUnlimitedRecordingTime
-                          ? INT64_MAX
-                          : options_.recording_time_us + options_.start_time_us;
-  return TrimAudioFrame(frame, pts_us, begin, end);
+  return begin == INT64_MIN || TrimAudioFrameStart(frame, pts_us, begin);
 }
 
 void TTranscoder::HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle) {
