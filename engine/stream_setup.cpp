@@ -11,6 +11,7 @@
 
 #include "engine/engine_log.h"
 #include "engine/ffmpeg_core.h"
+#include "engine/input_seek.h"
 #include "engine/option_values.h"
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
@@ -258,7 +259,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
   if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
   TInputFile input;
   if (o.start_time_us != 0) {
-    if (av::av_seek_frame(context, -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0 && o.verbose > 0)
+    if (SeekToDecodablePoint(context, timestamp, !o.video_disable) < 0 && o.verbose > 0)
       Log(AV_LOG_VERBOSE, FormatText("%s: could not seek to position %0.3f", file_name.c_str(),
                                      static_cast<double>(timestamp) / AV_TIME_BASE));
     input.discard_before_us = o.input_ts_offset_us;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/audio_trim.h"
 #include "engine/engine_log.h"
 #include "engine/option_values.h"
 #include "medialib/library_loader.h"
@@ -897,16 +898,34 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   if (pts_us + duration <= options_.start_time_us) return;
   const TInputFile& file = files_.inputs[ist.file];
   if (file.discard_before_us != kNoTimestamp && pts_us + duration <= file.discard_before_us) return;
+  int64_t audio_pts_us = pts_us;
+  if (type == AVMEDIA_TYPE_AUDIO && !TrimToRecordedSpan(file, *frame, audio_pts_us)) return;
 
   for (TOutputStream& ost : outputs_) {
     if (!ost.encoding || &inputs_[ost.source] != &ist) continue;
     if (type == AVMEDIA_TYPE_AUDIO)
-      ost.audio->Write(*frame, pts_us);
+      ost.audio->Write(*frame, audio_pts_us);
     else
       FeedVideo(ist, ost, frame, pts_us);
     if (type == AVMEDIA_TYPE_AUDIO)
       ost.out_time_s = static_cast<double>(ost.audio->sync_position()) / ost.encoder->sample_rate;
   }
+}
+
+// A cut asked for ("ss" before or after the input, "t") takes the sound from its start to
+// the sample: the frame that straddles the start would put sound before the pictures. At
+// the end, frames that start past it (a decoder's last ones, drained after the read loop
+// stopped) are dropped; the one that straddles the end stays whole, so the sound lasts at
+// least as long as the last picture (muxers like DV need sound under every picture).
+bool TTranscoder::TrimToRecordedSpan(const TInputFile& file, AVFrame& frame,
+                                     int64_t& pts_us) const {
+  if (options_.recording_time_us != kUnlimitedRecordingTime &&
+      pts_us >= options_.recording_time_us + options_.start_time_us)
+    return false;
+  int64_t begin = INT64_MIN;
+  if (options_.start_time_us > 0) begin = options_.start_time_us;
+  if (file.discard_before_us != kNoTimestamp) begin = std::max(begin, file.discard_before_us);
+  return begin == INT64_MIN || TrimAudioFrameStart(frame, pts_us, begin);
 }
 
 void TTranscoder::HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle) {

@@ -107,6 +107,7 @@ class TTranscoder {
   bool OutputPacket(TInputStream& ist, const AVPacket* packet);
   void CopyPacket(TInputStream& ist, TOutputStream& ost, const AVPacket& packet);
   void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+  bool TrimToRecordedSpan(const TInputFile& file, AVFrame& frame, int64_t& pts_us) const;
   void HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle);
   void Finish();
 
