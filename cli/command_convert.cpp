@@ -360,7 +360,7 @@ int RunConvert(const std::vector<std::string>& args) {
   std::string error;
   const int code =
       ResolveProfile(options.profile, settings::IniFile(settings_path), catalogue, error);
-  if (code == 0) {
+  if (code < 0) {
     Error(error);
     return kExitUsage;
   }

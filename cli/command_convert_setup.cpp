@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "settings/profile_keys.h"
 #include "settings/profile_table.h"
@@ -29,23 +30,25 @@ bool AllDigits(const std::string& text) {
 
 int ResolveProfile(const std::string& text, const settings::IniFile& settings,
                    const settings::IniFile& catalogue, std::string& error) {
-  int code = 0;
+  int code = -1;
   if (text.empty()) {
     code = settings::ReadFormatCode(settings);
   } else if (AllDigits(text)) {
-    code = std::atoi(text.c_str());
+    errno = 0;
+    const long number = std::strtol(text.c_str(), nullptr, 10);
+    if (errno == 0 && number <= std::numeric_limits<int>::max()) code = static_cast<int>(number);
   } else {
     for (const settings::ListedProfile& profile : settings::ListedProfiles())
       if (Lower(std::string(profile.name)) == Lower(text)) code = profile.code;
-    if (code == 0) {
+    if (code < 0) {
       error = "unknown profile '" + text + "'; 'kestrel-cli profiles' lists the profiles";
-      return 0;
+      return -1;
     }
   }
-  if (!catalogue.SectionExists(settings::ProfileSection(code))) {
-    error = "profile " + std::to_string(code) + " is not in the catalogue " + catalogue.FileName() +
-            "; 'kestrel-cli profiles' lists the profiles";
-    return 0;
+  if (code < 0 || !catalogue.SectionExists(settings::ProfileSection(code))) {
+    error = "profile " + (code < 0 ? text : std::to_string(code)) + " is not in the catalogue " +
+            catalogue.FileName() + "; 'kestrel-cli profiles' lists the profiles";
+    return -1;
   }
   return code;
 }

@@ -10,7 +10,7 @@
 namespace kestrel::cli {
 
 // The profile code of "CODE" or of a profile name (case ignored); an empty text is the
-// settings' current profile. 0 with `error` set when nothing matches.
+// settings' current profile (0 is a profile too). -1 with `error` set when nothing matches.
 int ResolveProfile(const std::string& text, const settings::IniFile& settings,
                    const settings::IniFile& catalogue, std::string& error);
 

@@ -216,6 +216,16 @@ TEST(ConvertCommand, PrintOptionsGivesTheEngineArgumentsShellQuoted) {
   EXPECT_TRUE(parsed[3].ends_with("|" + out + "/cli_b_(new).avi|")) << parsed[3];
 }
 
+// Profile 0 is a profile like any other, by code or by name.
+TEST(ConvertCommand, ProfileZeroIsFoundByCodeAndName) {
+  for (const char* profile : {"0", "'ipod video mpeg-4 (*.mp4)'"}) {
+    const CliRun run = Cli("convert --print-options --profile " + std::string(profile) +
+                           " --output-dir " + Q(OutDir()) + " " + Q(GoodClip("cli_a.avi")));
+    ASSERT_EQ(run.status, 0) << profile << ": " << run.err;
+    EXPECT_TRUE(Contains(run.out, "-vcodec mpeg4 -f ipod ")) << run.out;
+  }
+}
+
 TEST(ConvertCommand, ExtraLineThatTheProfileReplacesIsReportedOnce) {
   const CliRun run = Cli("convert --print-options --profile 2604 -x vsync=2 -x bf=2 " +
                          Q(GoodClip("cli_a.avi")) + " " + Q(GoodClip("cli_b.avi")));
