@@ -74,7 +74,8 @@ bool TRgbPicture::Allocate(int width, int height) {
   rgb_ = av::av_frame_alloc();
   if (!rgb_) return false;
   const int stride = (width * 3 + 3) & ~3;
-  rgb_->buf[0] = av::av_buffer_allocz(static_cast<size_t>(stride) * height);
+  rgb_->buf[0] =
+      av::av_buffer_allocz(static_cast<size_t>(stride) * height + av::kScalerSourcePadding);
   if (!rgb_->buf[0]) {
     av::av_frame_free(&rgb_);
     return false;

@@ -43,4 +43,8 @@ namespace av {
 #include "medialib/symbols/swresample.inc"
 #include "medialib/symbols/swscale.inc"
 #undef KESTREL_SYMBOL
+
+// Bytes a buffer of our own needs past its last row before the scaler may read it: the
+// scaler's vector readers fetch whole blocks and so run past the end of a short last row.
+inline constexpr int kScalerSourcePadding = AV_INPUT_BUFFER_PADDING_SIZE;
 }  // namespace av

@@ -39,6 +39,9 @@ bool RGBConverter::FromBitmap(AVFrame* picture) {
                                        static_cast<AVPixelFormat>(picture->format),
                                        kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
   if (!from_rgb_) return false;
+  // The handler may have put in a bitmap of its own: give it room for the scaler's reads.
+  const std::size_t padded = bitmap_.Bits.size() + av::kScalerSourcePadding;
+  if (bitmap_.Bits.capacity() < padded) bitmap_.Bits.reserve(padded);
   const uint8_t* planes[4] = {bitmap_.Bits.data(), nullptr, nullptr, nullptr};
   int strides[4] = {bitmap_.Stride, 0, 0, 0};
   av::sws_scale(from_rgb_, planes, strides, 0, bitmap_.Height, picture->data, picture->linesize);
