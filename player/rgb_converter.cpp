@@ -40,8 +40,7 @@ bool RGBConverter::FromBitmap(AVFrame* picture) {
                                        kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
   if (!from_rgb_) return false;
   // The handler may have put in a bitmap of its own: give it room for the scaler's reads.
-  const std::size_t padded = bitmap_.Bits.size() + av::kScalerSourcePadding;
-  if (bitmap_.Bits.capacity() < padded) bitmap_.Bits.reserve(padded);
+  bitmap_.Bits.reserve(bitmap_.Bits.size() + av::kScalerSourcePadding);
   const uint8_t* planes[4] = {bitmap_.Bits.data(), nullptr, nullptr, nullptr};
   int strides[4] = {bitmap_.Stride, 0, 0, 0};
   av::sws_scale(from_rgb_, planes, strides, 0, bitmap_.Height, picture->data, picture->linesize);
