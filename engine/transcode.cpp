@@ -57,7 +57,6 @@ TTranscoder::TTranscoder(TCustomFFmpeg& engine)
     throw FFmpegException("av_mallocz fail");
   }
   hook_active_ = engine.HasHook();
-  preview_flags_ = engine.PreviewFlags();
 }
 
 TTranscoder::~TTranscoder() {
@@ -282,7 +281,7 @@ void TTranscoder::PrepareCopy(TOutputStream& ost) {
           "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
     if (options_.using_vhook)
       throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-    if (preview_flags_ & kPreviewBitmap)
+    if (engine_.PreviewFlags() & kPreviewBitmap)
       throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
   } else if (type == AVMEDIA_TYPE_AUDIO) {
     if (ost.setup->volume != 256)
