@@ -60,7 +60,7 @@ void DrawPicture(PlaybackContext& ctx, QueuedPicture& entry) {
     // Every pixel of it is converted over.
     bitmap = ctx.DisplayBitmaps.Acquire(entry.Overlay->width, entry.Overlay->height);
     BlendDueSubtitle(ctx, entry.Overlay, entry.PTS);
-    if (!ConvertToBgr(ctx.DisplayScaler, entry.Overlay, *bitmap)) return;
+    if (!ctx.DisplayScaler.ToBitmap(*entry.Overlay, *bitmap)) return;
     sample_aspect = entry.SampleAspect;
   }
   {

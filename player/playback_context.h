@@ -17,6 +17,7 @@
 #include "player/bitmap_pool.h"
 #include "player/packet_queue.h"
 #include "player/player_types.h"
+#include "player/rgb_converter.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -174,8 +175,8 @@ struct PlaybackContext {
   // Display area (play thread).
   std::atomic<int> AreaWidth{0};
   std::atomic<int> AreaHeight{0};
-  SwsContext* DisplayScaler = nullptr;  // play thread only
-  BitmapPool DisplayBitmaps;            // the pictures and waveforms shown
+  BgrScaler DisplayScaler{SWS_BICUBIC};  // play thread only
+  BitmapPool DisplayBitmaps;             // the pictures and waveforms shown
 
   // The picture on screen, kept for redraws and snapshots.
   mutable std::mutex ShownMutex;
