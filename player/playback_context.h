@@ -236,6 +236,7 @@ struct PlaybackContext {
   mutable std::mutex StatsMutex;
   TPlaybackStats Stats;          // guarded by StatsMutex
   double FirstDisplayTime = -1;  // play thread
+  double OpenTime = 0;           // when Open began; set before the play thread starts
 };
 
 // Wall clock in seconds / microseconds.
