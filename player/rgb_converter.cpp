@@ -6,6 +6,22 @@
 
 namespace kestrel {
 
+AVFrame* NewLibraryPicture(int format, int width, int height) {
+  AVFrame* picture = av::av_frame_alloc();
+  if (!picture) return nullptr;
+  picture->format = format;
+  picture->width = width;
+  picture->height = height;
+  if (av::av_frame_get_buffer(picture, 0) < 0) {
+    av::av_frame_free(&picture);
+    return nullptr;
+  }
+  for (AVBufferRef* buffer : picture->buf) {
+    if (buffer) std::memset(buffer->data, 0, buffer->size);
+  }
+  return picture;
+}
+
 BgrScaler::~BgrScaler() {
   Reset();
 }
@@ -20,12 +36,7 @@ void BgrScaler::Reset() {
 bool BgrScaler::EnsureBgr(int width, int height) {
   if (bgr_ && bgr_->width == width && bgr_->height == height) return true;
   if (bgr_) av::av_frame_free(&bgr_);
-  bgr_ = av::av_frame_alloc();
-  if (!bgr_) return false;
-  bgr_->format = AV_PIX_FMT_BGR24;
-  bgr_->width = width;
-  bgr_->height = height;
-  if (av::av_frame_get_buffer(bgr_, 0) < 0) av::av_frame_free(&bgr_);
+  bgr_ = NewLibraryPicture(AV_PIX_FMT_BGR24, width, height);
   return bgr_ != nullptr;
 }
 

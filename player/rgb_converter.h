@@ -12,6 +12,12 @@ struct SwsContext;
 
 namespace kestrel {
 
+// A picture of the given format and size in buffers the media library laid out (rows
+// rounded up to whole vector widths, room past the last row), every byte zero: the
+// scaler's vector readers also read the ends of rows past the picture. Null when there is
+// no memory.
+AVFrame* NewLibraryPicture(int format, int width, int height);
+
 // One direction of conversion between pictures and bitmaps. The scaler never sees a
 // bitmap: it writes and reads a BGR picture the media library laid out itself (rows
 // rounded up to whole vector widths, room past the last row), and the rows are copied
