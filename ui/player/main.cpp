@@ -7,8 +7,8 @@
 #include <string>
 
 #include "player/custom_player.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/player/player_window.h"
-#include "ui/player/qt_main_thread.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
