@@ -12,11 +12,10 @@ namespace kestrel::jobs {
 // settings.
 bool ProfileIsTuned(const settings::IniFile& settings, int code);
 
-// Writes the profile's defaults in one change of the settings file, in the Default
-// button's order: video encoder (with the H.264 extras for "h264"), frame size, frame
-// rate, video bit rate, zoom, audio encoder, audio bit rate, sample rate, channels,
-// volume. A setting whose list does not apply or whose default item cannot be used is
-// left out. False when the file cannot be written (LastErrMsg of the file).
+// Writes the profile's defaults as the format panel's Default button does (TFormatPanel::
+// Default), without showing its messages: one change of the settings file. A setting
+// whose list does not apply or whose default item cannot be used is left out. False when
+// the file cannot be written (LastErrMsg of the file).
 bool WriteProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
                           int code);
 

@@ -88,6 +88,21 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
   return texts;
 }
 
+TPostActionCommands ReadPostActionCommands(const settings::IniFile& settings) {
+  TPostActionCommands commands;
+  auto read = [&](std::string_view key, std::string& command) {
+    const std::string stored = settings.ReadString(settings::kSettingsSection, key, "");
+    if (!stored.empty()) command = stored;
+  };
+  read(settings::key::kOpenFolderCommand, commands.open_folder);
+  read(settings::key::kShutDownCommand, commands.shut_down);
+  return commands;
+}
+
+std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std::string& folder) {
+  return commands.open_folder + " " + ShellQuoted(folder);
+}
+
 TRunControl::TRunControl(TJobList& list, settings::IniFile& settings,
                          const settings::IniFile& catalogue)
     : list_(list), settings_(settings), catalogue_(catalogue) {}
@@ -249,7 +264,7 @@ void TRunControl::RunPostActions() {
   };
   if (post_actions_.open_folder) {
     const std::string folder = settings::ReadOutputDir(settings_);
-    if (folder.size() > 2) run(commands_.open_folder + " " + ShellQuoted(folder));
+    if (folder.size() > 2) run(OpenFolderCommandLine(commands_, folder));
   }
   if (post_actions_.shut_down) run(commands_.shut_down);
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "player/custom_player.h"
+#include "ui/common/qt_main_thread.h"
 #include "ui/player/player_arguments.h"
 #include "ui/player/player_window.h"
-#include "ui/player/qt_main_thread.h"
 
 namespace {
 
