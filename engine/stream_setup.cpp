@@ -11,8 +11,10 @@
 
 #include "engine/engine_log.h"
 #include "engine/ffmpeg_core.h"
+#include "engine/filter_graph.h"
 #include "engine/input_seek.h"
 #include "engine/option_values.h"
+#include "medialib/display_rotation.h"
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
 #include "medialib/text_utils.h"
@@ -272,12 +274,17 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
     const AVCodecParameters* par = st->codecpar;
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
-        // The input's picture becomes the default of the outputs that follow.
+        // The input's picture, turned upright, becomes the default of the outputs that
+        // follow.
+        const int rotation = UprightRotation(st);
         o.frame_width = par->width;
         o.frame_height = par->height;
+        TurnedSize(rotation, o.frame_width, o.frame_height);
         AVRational sar = av::av_guess_sample_aspect_ratio(context, st, nullptr);
         if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
-        o.frame_aspect_ratio = par->height > 0 ? av_q2d(sar) * par->width / par->height : 4.0 / 3.0;
+        if (rotation == 90 || rotation == 270) std::swap(sar.num, sar.den);
+        o.frame_aspect_ratio =
+            o.frame_height > 0 ? av_q2d(sar) * o.frame_width / o.frame_height : 4.0 / 3.0;
         o.frame_pix_fmt =
             par->format < 0 ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(par->format);
         o.frame_rate = av::av_guess_frame_rate(context, st, nullptr);

@@ -245,8 +245,10 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe) {
   if (source.video_streams == 0) return source;
   TVideoStreamInfo info;
   if (probe.GetVideoStreamInfo(probe.FirstVideoStreamIndex(), info)) {
-    source.width = info.Width;
-    source.height = info.Height;
+    // The engine turns a phone's sideways pictures upright before it crops and zooms.
+    const bool quarter_turn = info.Rotation == 90 || info.Rotation == 270;
+    source.width = quarter_turn ? info.Height : info.Width;
+    source.height = quarter_turn ? info.Width : info.Height;
     source.bit_rate = info.BitRate;
   }
   return source;

@@ -98,5 +98,35 @@ TEST_F(AwkwardSources, BFrameStreamCopyKeepsEveryPacket) {
   }
 }
 
+// A phone's video stored sideways with a display matrix comes out upright, pixel for pixel
+// as the ffmpeg command line turns it, with no turn left for the player to make.
+TEST_F(AwkwardSources, RotatedSourcesComeOutUpright) {
+  const std::string plain = test::MakeFixture(
+      "awkward_plain.mp4",
+      "-f lavfi -i testsrc=size=160x90:rate=25:duration=1 -c:v libx264 -preset ultrafast");
+  for (const char* rotate : {"90", "180", "270"}) {
+    SCOPED_TRACE(rotate);
+    const std::string source = test::MakeFixture(
+        std::string("awkward_rotate") + rotate + ".mp4",
+        "-i " + test::ShellQuote(plain) + " -c copy -metadata:s:v:0 rotate=" + rotate);
+    const std::string ours = Output(std::string("upright") + rotate + ".mkv");
+    EXPECT_EQ(Convert(source, ours, {{"vcodec", "ffv1"}}), "");
+    const std::string theirs = Output(std::string("upright_cli") + rotate + ".mkv");
+    ASSERT_EQ(test::RunCommand("ffmpeg -nostdin -v error -y -i " + test::ShellQuote(source) +
+                               " -c:v ffv1 " + test::ShellQuote(theirs)),
+              0);
+    const auto probe = test::Ffprobe(ours);
+    const bool quarter = std::string(rotate) != "180";
+    EXPECT_EQ(Number(probe, "streams.stream.0.width"), quarter ? 90 : 160);
+    EXPECT_EQ(Number(probe, "streams.stream.0.height"), quarter ? 160 : 90);
+    std::string side_data;
+    test::RunCommand("ffprobe -v error -show_streams " + test::ShellQuote(ours), &side_data);
+    EXPECT_EQ(side_data.find("Display Matrix"), std::string::npos) << "a turn is left";
+    const std::vector<std::string> expected = test::FrameChecksums(theirs);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(test::FrameChecksums(ours), expected);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
