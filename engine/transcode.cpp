@@ -349,12 +349,15 @@ void TTranscoder::PrepareEncoding(TOutputStream& ost) {
       PrepareVideoGraph(ost, width, height, static_cast<AVPixelFormat>(in->format), source_sar);
       c->width = ost.graph->Width();
       c->height = ost.graph->Height();
+      // "aspect" is the display aspect of the picture at the size it is scaled to, before
+      // the filter text (whose padding keeps the pixels' shape): letterboxing into a DVD
+      // frame keeps the frame's 4:3 or 16:9.
       AVRational sar{0, 1};
-      if (!setup.filters.empty())
+      if (setup.aspect > 0)
+        av::av_reduce(&sar.num, &sar.den,
+                      std::llround(setup.aspect * setup.height / setup.width * 10000), 10000, 255);
+      else if (!setup.filters.empty())
         sar = ost.graph->SampleAspect();
-      else if (setup.aspect > 0)
-        av::av_reduce(&sar.num, &sar.den, std::llround(setup.aspect * c->height / c->width * 10000),
-                      10000, 255);
       c->sample_aspect_ratio = sar;
       ost.stream->sample_aspect_ratio = sar;
       ost.stream->avg_frame_rate = setup.frame_rate;
