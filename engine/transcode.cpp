@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -28,6 +29,12 @@ struct TOwnedPacket {
   AVPacket* packet;
   ~TOwnedPacket() { av::av_packet_free(&packet); }
 };
+
+// Muxers that put each picture's sound beside it (DV) store no audio timestamps: sound
+// missing under a picture, at the start, in a gap or at the end, loses the picture.
+bool NeedsSoundUnderEveryPicture(const AVOutputFormat* format) {
+  return std::strcmp(format->name, "dv") == 0;
+}
 
 std::string ReadWholeFile(const std::string& name, bool* ok) {
   std::string data;
@@ -126,6 +133,7 @@ void TTranscoder::PrepareTranscode() {
     audio.exit_on_error = options_.exit_on_error;
     audio.audio_volume = ost.setup->volume;
     audio.start_time_us = options_.start_time_us;
+    audio.fill_gaps = NeedsSoundUnderEveryPicture(files_.outputs[ost.file].context->oformat);
     TOutputStream* target = &ost;
     ost.audio = std::make_unique<AudioOutput>(
         ost.encoder, ost.stream->time_base, ost.index, audio,
@@ -1038,7 +1046,7 @@ void TTranscoder::Finish() {
     if (ist.decoding && !ist.flushed) OutputPacket(ist, nullptr);
   for (TOutputStream& ost : outputs_) {
     if (!ost.encoding) continue;
-    if (ost.audio) ost.audio->Flush();
+    if (ost.audio) ost.audio->Flush(SoundNeededUntil(ost));
     if (ost.setup->type == AVMEDIA_TYPE_VIDEO) EncodeVideo(ost, nullptr);
   }
   for (TOutputStream& ost : outputs_)
@@ -1062,6 +1070,17 @@ void TTranscoder::Finish() {
     }
   }
   engine_.finished_ = !BreakRequested();
+}
+
+// The end of the pictures of the audio stream's file, in samples, when its muxer needs
+// sound under every picture; 0 otherwise.
+int64_t TTranscoder::SoundNeededUntil(const TOutputStream& audio) const {
+  if (!NeedsSoundUnderEveryPicture(files_.outputs[audio.file].context->oformat)) return 0;
+  double end_s = 0;
+  for (const TOutputStream& ost : outputs_)
+    if (ost.file == audio.file && ost.setup->type == AVMEDIA_TYPE_VIDEO)
+      end_s = std::max(end_s, ost.out_time_s);
+  return std::llround(end_s * audio.encoder->sample_rate);
 }
 
 void TTranscoder::CloseCodecs() {

@@ -118,6 +118,7 @@ class TTranscoder {
   bool TrimToRecordedSpan(const TInputFile& file, AVFrame& frame, int64_t& pts_us) const;
   void HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle);
   void Finish();
+  int64_t SoundNeededUntil(const TOutputStream& audio) const;
 
   // Video path.
   void PreProcess(AVFrame* frame, int64_t pts_us);

@@ -128,5 +128,30 @@ TEST_F(AwkwardSources, RotatedSourcesComeOutUpright) {
   }
 }
 
+// A phone clip whose 8 kHz sound starts 0.3 s after its pictures: DV needs sound under
+// every picture, so the gap is filled with silence and no picture is lost.
+TEST_F(AwkwardSources, LateSoundStillGivesEveryDvPicture) {
+  const std::string source = test::MakeFixture(
+      "awkward_late_sound.3gp",
+      "-f lavfi -i testsrc=size=176x144:rate=15:duration=3 -itsoffset 0.3 "
+      "-f lavfi -i sine=sample_rate=8000:duration=2.7 -c:v h263 -c:a aac -ar 8000 -ac 1");
+  for (const char* target : {"pal-dv", "ntsc-dv"}) {
+    SCOPED_TRACE(target);
+    const std::string out = Output(std::string("late_sound_") + target + ".dv");
+    EXPECT_EQ(Convert(source, out, {{"target", target}}), "");
+    std::string counts;
+    test::RunCommand(
+        "ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
+        "-of csv=p=0 " +
+            test::ShellQuote(out),
+        &counts);
+    const double rate = std::string(target) == "pal-dv" ? 25 : 30000 / 1001.0;
+    int video = 0, audio = 0;
+    ASSERT_EQ(std::sscanf(counts.c_str(), "%d %d", &video, &audio), 2) << counts;
+    EXPECT_NEAR(video, 2.95 * rate, 3);  // the last picture shows at 2.93 s
+    EXPECT_EQ(audio, video);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel
