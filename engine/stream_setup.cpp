@@ -201,6 +201,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
   if (forced[0]) context->video_codec_id = forced[0]->id;
   if (forced[1]) context->audio_codec_id = forced[1]->id;
   if (forced[2]) context->subtitle_codec_id = forced[2]->id;
+  // The old "pgmyuv" format: image files read by the PGMYUV decoder.
+  if (o.pgmyuv_compat) context->video_codec_id = AV_CODEC_ID_PGMYUV;
   context->flags |= AVFMT_FLAG_NONBLOCK;
 
   // Container options and, for a forced (raw) format, the format parameters.
@@ -215,14 +217,21 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
     SetDict(&options, "sample_rate", std::to_string(o.audio_sample_rate));
     SetDict(&options, "ch_layout", FormatText("%dC", o.audio_channels));
   }
+  // Input looping is the image demuxer's: a still picture repeats for as long as asked.
+  if (o.loop_input) SetDict(&options, "loop", "1");
   const std::string url = FileNameToURL(file_name);
   int ret = av::avformat_open_input(&context, url.c_str(), format, &options);
+  const bool loop_unused = ret >= 0 && av::av_dict_get(options, "loop", nullptr, 0);
   av::av_dict_free(&options);
   if (ret < 0) {
     reset_names();
     last_error_ = FormatErrorText(file_name, ret);
     return false;
   }
+  if (loop_unused)
+    Log(AV_LOG_WARNING, FormatText("-loop_input has no effect on this input (%s): only image "
+                                   "files loop",
+                                   context->iformat->name));
   auto fail = [&](const std::string& text) {
     av::avformat_close_input(&context);
     reset_names();
@@ -575,7 +584,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     }
     c->pix_fmt = pix;
     if (o.intra_only) c->gop_size = 0;
-    if (o.video_qscale > 0 || o.same_quality) {
+    if (o.video_qscale > 0) {
       c->flags |= AV_CODEC_FLAG_QSCALE;
       c->global_quality = static_cast<int>(FF_QP2LAMBDA * o.video_qscale);
     }

@@ -611,8 +611,15 @@ void TTranscoder::WriteHeaders() {
     if (options_.mux_preload_s > 0)
       av::av_dict_set_int(&options, "preload",
                           static_cast<int64_t>(options_.mux_preload_s * AV_TIME_BASE), 0);
+    // The output loop count is the muxer's (animated GIF, APNG).
+    if (options_.loop_output != kNoOutputLoop)
+      av::av_dict_set_int(&options, "loop", options_.loop_output, 0);
     const int ret = av::avformat_write_header(oc, &options);
+    const bool loop_unused = ret >= 0 && av::av_dict_get(options, "loop", nullptr, 0);
     av::av_dict_free(&options);
+    if (loop_unused)
+      Log(AV_LOG_WARNING,
+          FormatText("-loop_output has no effect on this output (%s)", oc->oformat->name));
     files_.outputs[f].header_failed = ret < 0;
     if (ret < 0)
       throw FFmpegException(FormatText(

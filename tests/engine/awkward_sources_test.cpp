@@ -9,33 +9,23 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ffmpeg_core.h"
 #include "medialib/library_loader.h"
+#include "tests/engine/convert_support.h"
 #include "tests/support/fixtures.h"
 
 namespace kestrel {
 namespace {
 
-using TOptions = std::vector<std::pair<std::string, std::string>>;
+using TOptions = test::TOptionList;
 
 class AwkwardSources : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(LoadLibs(kEngineLibs)) << LastError(); }
   static std::string Output(const std::string& name) { return test::TempDir() + "/" + name; }
 
-  // Converts `source` into `output` in this thread; the engine's error text, "" on success.
   static std::string Convert(const std::string& source, const std::string& output,
                              const TOptions& options) {
-    TCustomFFmpeg engine;
-    engine.Reset();
-    engine.SetVerbose(-1);
-    if (!engine.OpenInputFile(source)) return "open input: " + engine.LastErrMsg();
-    for (const auto& [name, value] : options) engine.SetOption(name, value);
-    std::remove(output.c_str());
-    if (engine.OpenOutputFile(output, false) != 1) return "open output: " + engine.LastErrMsg();
-    if (!engine.Start(false)) return "not started";
-    if (!engine.Finished()) return "not finished: " + engine.ErrorText();
-    return "";
+    return test::ConvertFile(source, output, options);
   }
 };
 
