@@ -12,6 +12,7 @@
 #include "engine/option_values.h"
 #include "medialib/display_rotation.h"
 #include "medialib/library_loader.h"
+#include "medialib/media_logger.h"
 #include "medialib/text_utils.h"
 
 namespace kestrel {
@@ -450,6 +451,7 @@ void TTranscoder::OpenEncoders() {
       c->width = in->width;
       c->height = in->height;
     }
+    RouteCodecErrors(c, CurrentLibraryErrorTap());
     int ret = 0;
     {
       std::lock_guard<std::mutex> lock(CodecLock());
@@ -489,6 +491,7 @@ void TTranscoder::OpenDecoders() {
     av::avcodec_parameters_to_context(ist.decoder, par);
     ist.decoder->pkt_timebase = ist.stream->time_base;
     ist.decoder->thread_count = options_.thread_count;
+    RouteCodecErrors(ist.decoder, CurrentLibraryErrorTap());
     int ret = 0;
     {
       std::lock_guard<std::mutex> lock(CodecLock());
@@ -1099,6 +1102,7 @@ void TTranscoder::CloseCodecs() {
       av::avcodec_close(ost.encoder);
       ost.encoder_open = false;
     }
+    if (ost.encoder) RouteCodecErrors(ost.encoder, nullptr);  // the run's tap ends with it
   }
   for (TInputStream& ist : inputs_) av::avcodec_free_context(&ist.decoder);
 }
