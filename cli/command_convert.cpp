@@ -116,9 +116,14 @@ class ConvertRun {
   // Lines reach standard error on this thread, between progress lines. The logger lets
   // the converter's verbose lines through at every level but quiet; here a line shows
   // only at its own level or a chattier one. The converter's quiet-level lines are the
-  // failure texts listed at the end anyway; they show from the verbose level on.
+  // failure texts listed at the end anyway; they show from the verbose level on. Without
+  // --log-level no line shows: each failed job is told in one sentence instead.
   void ShowMediaLog() {
     TMediaLogger& logger = MediaLogger();
+    if (options_.log_level.empty()) {
+      logger.SetLogLevel(llError);
+      return;
+    }
     logger.SetLogLevelText(options_.log_level);
     const TLogLevel level = logger.LogLevel();
     if (level == llQuiet) return;
@@ -217,8 +222,9 @@ class ConvertRun {
       reporter_.Ended(info.TaskIndex, file, "stopped");
       return;
     }
-    const std::string reason =
-        info.ExceptionMsg.empty() ? "the conversion did not finish" : info.ExceptionMsg;
+    const std::string reason = !info.Summary.empty()        ? info.Summary
+                               : !info.ExceptionMsg.empty() ? info.ExceptionMsg
+                                                            : "the conversion did not finish";
     reporter_.Ended(info.TaskIndex, file, "failed");
     Fail(file, reason);
   }

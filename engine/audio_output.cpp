@@ -193,18 +193,23 @@ AudioOutput::SyncStep AudioOutput::Synchronise(int64_t pts_us, const AudioParams
 // continuous. A larger gap moves the position on; a larger overlap is cut.
 AudioOutput::SyncStep AudioOutput::Follow(int64_t target, const AudioParams& in) {
   const int64_t queued = QueuedSamples();
-  if (is_start_) {
+  if (is_start_ && !options_.fill_gaps) {
     sync_position_ = target - queued;
     return {};
   }
   const int64_t delta = target - (sync_position_ + queued);
   const auto tolerance = std::llround(options_.audio_drift_threshold_s * out_.sample_rate);
-  // Once cut, the overlap is cut whole, across as many buffers as it spans.
-  if (delta < -tolerance) cutting_overlap_ = true;
-  if (cutting_overlap_ && delta < 0)
-    return {.drop_in = av::av_rescale(-delta, in.sample_rate, out_.sample_rate)};
+  const auto in_samples = [&](int64_t out_samples) {
+    return av::av_rescale(out_samples, in.sample_rate, out_.sample_rate);
+  };
+  // Once cut, the overlap is cut whole, across as many buffers as it spans. Sound that
+  // fills gaps starts at the start, exactly.
+  if (delta < -tolerance || (is_start_ && delta < 0)) cutting_overlap_ = true;
+  if (cutting_overlap_ && delta < 0) return {.drop_in = in_samples(-delta)};
   cutting_overlap_ = false;
-  if (delta > tolerance) sync_position_ += delta;
+  if (delta <= tolerance && !(is_start_ && delta > 0)) return {};
+  if (options_.fill_gaps) return {.insert_in = in_samples(delta)};
+  sync_position_ += delta;
   return {};
 }
 
@@ -325,10 +330,21 @@ void AudioOutput::ReceivePackets() {
   }
 }
 
-void AudioOutput::Flush() {
+void AudioOutput::EmitSilence(int64_t samples) {
+  AudioSampleBuffer silence(out_.format, out_.layout.channels());
+  const int chunk = static_cast<int>(std::min<int64_t>(samples, kSilenceChunkSamples));
+  if (!silence.Reserve(chunk)) RaiseOutOfMemory();
+  silence.Silence(chunk);
+  for (; samples > 0; samples -= chunk)
+    Emit(silence.planes(), static_cast<int>(std::min<int64_t>(samples, chunk)));
+}
+
+void AudioOutput::Flush(int64_t until) {
   if (flushed_) return;
   flushed_ = true;
   DrainConverter();
+  const int64_t missing = until - (sync_position_ + av::av_audio_fifo_size(fifo_));
+  if (missing > 0) EmitSilence(missing);
   const int left = av::av_audio_fifo_size(fifo_);
   if (frame_size_ > 0 && left > 0) {
     EncodeFromFifo(left, small_last_frame_ ? left : frame_size_);

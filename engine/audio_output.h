@@ -31,6 +31,9 @@ struct AudioOutputOptions {
   bool exit_on_error = false;            // "xerror": a failed sample conversion ends the task
   int audio_volume = 256;                // "vol", 256 = unchanged
   int64_t start_time_us = 0;             // "ss": input time that maps to output time 0
+  // The muxer stores no audio timestamps and needs sound under every picture (DV): gaps,
+  // from the start on, are filled with silence instead of being skipped.
+  bool fill_gaps = false;
 };
 
 // Receives each encoded packet: stream index set, pts/dts/duration in the stream's time
@@ -54,10 +57,11 @@ class AudioOutput {
   // AV_NOPTS_VALUE when unknown (no synchronisation step then). Raises FFmpegException.
   void Write(const AVFrame& frame, int64_t pts_us);
 
-  // End of the source stream: drains the resampler, encodes what the FIFO holds (padded to
-  // a whole frame for encoders that take no short last frame) and flushes the encoder.
-  // Later calls do nothing. Raises FFmpegException.
-  void Flush();
+  // End of the source stream: drains the resampler, adds silence up to output position
+  // `until` (samples at the encoder's rate; 0 adds none), encodes what the FIFO holds
+  // (padded to a whole frame for encoders that take no short last frame) and flushes the
+  // encoder. Later calls do nothing. Raises FFmpegException.
+  void Flush(int64_t until = 0);
 
   // True when the rates or channel counts differ or "async" is above 1 (known once the
   // first buffer arrived; stays set).
@@ -86,6 +90,7 @@ class AudioOutput {
   bool ConvertAndEmit(const uint8_t* const* data, int samples, const AudioParams& in);
   void DrainConverter();
   void Emit(const uint8_t* const* data, int samples);
+  void EmitSilence(int64_t samples);
   AVFrame* NewFrame(int samples);
   void EncodeSamples(const uint8_t* const* data, int samples);
   void EncodeFromFifo(int samples, int frame_samples);

@@ -82,6 +82,9 @@ std::unique_ptr<AudioResampler> AudioResampler::Create(const AudioParams& in,
                               in.format, in.sample_rate, 0, nullptr) < 0)
     return nullptr;
   if (compensation) av::av_opt_set_int(context, "flags", SWR_FLAG_RESAMPLE, 0);
+  // The normalised matrix: a downmix (5.1 to stereo) can never clip, whatever the sample
+  // format (the library normalises only for integer formats by itself).
+  av::av_opt_set_double(context, "rematrix_maxval", 1.0, 0);
   if (av::swr_init(context) < 0) {
     av::swr_free(&context);
     return nullptr;

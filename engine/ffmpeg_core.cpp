@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/engine_log.h"
+#include "engine/failure_notes.h"
 #include "engine/option_values.h"
 #include "engine/stream_setup.h"
 #include "engine/task_thread_priority.h"
@@ -70,6 +71,7 @@ void TCustomFFmpeg::Reset() {
   {
     std::lock_guard<std::mutex> lock(error_mutex_);
     error_text_.clear();
+    summary_.clear();
   }
   last_error_.clear();
   MutableOptions().total_duration_us = -1;
@@ -112,16 +114,24 @@ bool TCustomFFmpeg::Start(bool threaded, TThreadPriority priority) {
 
 void TCustomFFmpeg::RunTask() {
   finished_ = false;
-  try {
-    TTranscoder transcoder(*this);
-    transcoder.Run();
-  } catch (const std::exception& e) {
-    Log(AV_LOG_QUIET, e.what());
-    {
+  TFailureNotes notes;
+  {
+    const TLibraryErrorScope listening([&notes](const TLibraryError& error) { notes.Add(error); });
+    try {
+      TTranscoder transcoder(*this);
+      transcoder.Run();
+      // Packets a muxer refused are lost even though the run went to its end.
+      if (const std::string lost = notes.LostData(); !lost.empty()) {
+        finished_ = false;
+        throw FFmpegException(lost);
+      }
+    } catch (const std::exception& e) {
+      Log(AV_LOG_QUIET, e.what());
       std::lock_guard<std::mutex> lock(error_mutex_);
       error_text_ = e.what();
+      summary_ = notes.Summary(e.what());
+      error_ = true;
     }
-    error_ = true;
   }
   try {
     CleanUp();
@@ -139,6 +149,10 @@ void TCustomFFmpeg::ReportTermination() {
     info.Finished = finished_.load();
     info.Exception = error_.load();
     info.ExceptionMsg = ErrorText();
+    if (info.Exception) {
+      std::lock_guard<std::mutex> lock(error_mutex_);
+      info.Summary = summary_.empty() ? error_text_ : summary_;
+    }
     terminate_(*this, info);
   }
   {

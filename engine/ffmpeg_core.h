@@ -163,7 +163,8 @@ class TCustomFFmpeg : public TFFmpegOptions {
   std::unique_ptr<TEngineFiles> files_;
   std::string last_error_;
   mutable std::mutex error_mutex_;
-  std::string error_text_;
+  std::string error_text_;  // guarded by error_mutex_
+  std::string summary_;     // the failure in one sentence; guarded by error_mutex_
   mutable std::mutex progress_text_mutex_;
   std::string progress_text_;
 

@@ -33,7 +33,10 @@ TPendingNames TFFmpegOptions::PendingNames() const {
 }
 
 bool TFFmpegOptions::SetAVOption(const std::string& name, const std::string& value) {
-  return generic_.Set(name, value, PendingNames()) == TSetResult::kSet;
+  if (generic_.Set(name, value, PendingNames()) != TSetResult::kSet) return false;
+  // The scaler options ("sws_flags") reach every scaler and filter graph of the run.
+  state_.sws_flags = generic_.ScalerFlags(state_.sws_flags);
+  return true;
 }
 
 // "copy" selects stream copy; any other text names the encoder, which also ends a stream

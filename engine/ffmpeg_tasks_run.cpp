@@ -85,6 +85,7 @@ void TCustomFFmpegTasks::ReportRefusedStart(TFFmpeg& task) {
   TTerminateInfo info;
   info.Exception = true;
   info.ExceptionMsg = task.LastErrMsg().empty() ? "The task cannot be started." : task.LastErrMsg();
+  info.Summary = info.ExceptionMsg;
   TaskTerminated(task, info);
 }
 
@@ -104,7 +105,7 @@ void TCustomFFmpegTasks::TaskTerminated(TCustomFFmpeg& sender, const TTerminateI
   Notify(task_info, false);
   ++finished_count_;
   if (remaining_ < 1 && finished_count_ >= TaskCount()) {
-    Notify(TTerminateInfo{-1, true, false, ""}, true);
+    Notify(TTerminateInfo{-1, true, false, "", ""}, true);
     all_done_ = true;
     run_active_ = false;
   } else if (threaded_) {

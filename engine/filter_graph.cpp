@@ -1,5 +1,6 @@
 #include "engine/filter_graph.h"
 
+#include <utility>
 #include <vector>
 
 #include "engine/ffmpeg_exception.h"
@@ -35,6 +36,10 @@ std::string CropInLibraryOrder(const std::string& filter) {
 
 }  // namespace
 
+void TurnedSize(int rotation, int& width, int& height) {
+  if (rotation == 90 || rotation == 270) std::swap(width, height);
+}
+
 std::string LibraryFilterText(const std::string& text) {
   std::string result;
   size_t pos = 0;
@@ -50,16 +55,33 @@ std::string LibraryFilterText(const std::string& text) {
 
 namespace {
 
-// The chain between the source and the sink: crop, scale, the user's text, the format.
+const char* TurnFilter(int rotation) {
+  switch (rotation) {
+    case 90:
+      return "transpose=clock";
+    case 180:
+      return "hflip,vflip";
+    case 270:
+      return "transpose=cclock";
+    default:
+      return nullptr;
+  }
+}
+
+// The chain between the source and the sink: the deinterlacer, the turn, crop, scale, the
+// user's text, the format.
 std::string ChainText(const TVideoGraphShape& shape) {
   std::string chain;
   auto add = [&chain](const std::string& filter) {
     if (!chain.empty()) chain += ",";
     chain += filter;
   };
-  const int cropped_w = shape.in_width - shape.crop_left - shape.crop_right;
-  const int cropped_h = shape.in_height - shape.crop_top - shape.crop_bottom;
+  int width = shape.in_width, height = shape.in_height;
+  TurnedSize(shape.rotation, width, height);
+  const int cropped_w = width - shape.crop_left - shape.crop_right;
+  const int cropped_h = height - shape.crop_top - shape.crop_bottom;
   if (shape.deinterlace) add("yadif");
+  if (const char* turn = TurnFilter(shape.rotation)) add(turn);
   if (shape.crop_top || shape.crop_bottom || shape.crop_left || shape.crop_right)
     add(FormatText("crop=%d:%d:%d:%d", cropped_w, cropped_h, shape.crop_left, shape.crop_top));
   if (cropped_w != shape.out_width || cropped_h != shape.out_height)

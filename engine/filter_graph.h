@@ -1,6 +1,6 @@
 // The filter graph of one video output stream: decoded pictures in (buffer source "src"),
-// crop, scale, the user's filter text, and a sink that takes only the encoder's pixel
-// format. Timestamps enter in microseconds.
+// a quarter turn, crop, scale, the user's filter text, and a sink that takes only the
+// encoder's pixel format. Timestamps enter in microseconds.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ struct TVideoGraphShape {
   int in_width = 0, in_height = 0;
   AVPixelFormat in_format = AV_PIX_FMT_NONE;
   AVRational in_sar{0, 1};
+  int rotation = 0;  // degrees clockwise (0, 90, 180, 270) the pictures are turned first
   AVRational frame_rate{0, 1};
   int crop_top = 0, crop_bottom = 0, crop_left = 0, crop_right = 0;
   int out_width = 0, out_height = 0;  // size before the user's filters
@@ -21,6 +22,9 @@ struct TVideoGraphShape {
   std::string user_filters;
   int sws_flags = SWS_BICUBIC;
 };
+
+// The size of a picture after a turn of `rotation` degrees clockwise.
+void TurnedSize(int rotation, int& width, int& height);
 
 // The user's filter text as the library reads it: a "crop" with four plain values means
 // left:top:width:height and is rewritten to the library's width:height:x:y.

@@ -99,6 +99,12 @@ void TGenericOptions::Allocate(int scaler_flags) {
   }
 }
 
+int TGenericOptions::ScalerFlags(int fallback) const {
+  int64_t flags = 0;
+  if (!sws_ctx_ || av::av_opt_get_int(sws_ctx_, "sws_flags", 0, &flags) < 0) return fallback;
+  return static_cast<int>(flags);
+}
+
 void TGenericOptions::Free() {
   if (!IsLibLoaded(liAVCodec)) return;  // nothing was allocated
   for (auto& ctx : codec_ctx_) av::avcodec_free_context(&ctx);

@@ -58,6 +58,8 @@ class TGenericOptions {
   const TOptionValues& CodecValues(AVMediaType type) const;
   const TOptionValues& FormatValues() const { return format_values_; }
   const TOptionValues& ScalerValues() const { return scaler_values_; }
+  // The scaler flags as the options left them ("sws_flags"); `fallback` without a scaler.
+  int ScalerFlags(int fallback) const;
 
   // The generic contexts, for reading back values (never null while libraries are loaded).
   const AVCodecContext* CodecContext(AVMediaType type) const;

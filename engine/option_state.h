@@ -24,6 +24,7 @@ constexpr int kMatrixSize = 64;
 constexpr int kBicubicScalerFlags = 4;
 constexpr int64_t kUnlimitedRecordingTime = INT64_MAX;
 constexpr float kNoAudioQuality = -99999.0f;
+constexpr int kNoOutputLoop = -1;  // "loop_output" not given: the muxer's own
 
 // "map": output streams taken from input file.stream, synchronised on syncfile.syncstream.
 struct TStreamMap {
@@ -52,7 +53,7 @@ struct TOptionState {
   int verbose = 1;                       // "v"
   bool exit_on_error = false;            // "xerror"
   bool loop_input = false;               // "loop_input"
-  int loop_output = -1;                  // "loop_output", -1 = no loop
+  int loop_output = kNoOutputLoop;       // "loop_output", for muxers that loop
   int video_sync_method = -1;            // "vsync", -1 = automatic
   int audio_sync_method = 0;             // "async"
   double audio_drift_threshold_s = 0.1;  // "adrift_threshold"

@@ -17,6 +17,12 @@ void DoNothing(TFFmpegOptions& self, TValue name, TValue) {
   EngineLog(&self, AV_LOG_INFO, "Do nothing: option - " + name);
 }
 
+// Options whose old effect today's libraries have no counterpart for: they are kept in
+// the state as given, and the log says they change nothing.
+void LogNoEffect(const TFFmpegOptions& self, TValue name, const char* reason) {
+  EngineLog(&self, AV_LOG_WARNING, "-" + name + " has no effect: " + reason);
+}
+
 void ListPixelFormats(const void* sender) {
   char line[256];
   EngineLog(sender, AV_LOG_INFO, av::av_get_pix_fmt_string(line, sizeof line, AV_PIX_FMT_NONE));
@@ -218,7 +224,12 @@ const std::vector<TFFmpegOptions::TOptionRow>& TFFmpegOptions::OptionTable() {
       {"padcolor", [](S, TValue, TValue) { throw FFmpegException("Please use vfilters=pad"); }},
       {"intra", [](S s, TValue, TValue v) { s.state_.intra_only = OptionBool(v); }},
       {"vn", [](S s, TValue, TValue v) { s.state_.video_disable = OptionBool(v); }},
-      {"sameq", [](S s, TValue, TValue v) { s.state_.same_quality = OptionBool(v); }},
+      {"sameq",
+       [](S s, TValue n, TValue v) {
+         s.state_.same_quality = OptionBool(v);
+         if (s.state_.same_quality)
+           LogNoEffect(s, n, "decoders no longer report the quality of the source's pictures");
+       }},
       {"deinterlace", [](S s, TValue, TValue v) { s.state_.do_deinterlace = OptionBool(v); }},
       {"psnr", [](S s, TValue, TValue v) { s.state_.do_psnr = OptionBool(v); }},
       {"qphist", [](S s, TValue, TValue v) { s.state_.qp_hist = OptionBool(v); }},
@@ -229,7 +240,11 @@ const std::vector<TFFmpegOptions::TOptionRow>& TFFmpegOptions::OptionTable() {
       {"vdt", [](S s, TValue, TValue v) { s.state_.video_discard = OptionInt(v); }},
       {"dc", [](S s, TValue, TValue v) { s.state_.intra_dc_precision = OptionInt(v); }},
       {"vol", [](S s, TValue, TValue v) { s.state_.audio_volume = OptionInt(v); }},
-      {"vc", [](S s, TValue, TValue v) { s.state_.video_channel = OptionInt(v); }},
+      {"vc",
+       [](S s, TValue n, TValue v) {
+         s.state_.video_channel = OptionInt(v);
+         LogNoEffect(s, n, "the converter reads files, not capture devices");
+       }},
       {"top", [](S s, TValue, TValue v) { s.state_.top_field_first = OptionInt(v); }},
       {"qscale",
        [](S s, TValue, TValue v) {
@@ -241,7 +256,11 @@ const std::vector<TFFmpegOptions::TOptionRow>& TFFmpegOptions::OptionTable() {
       {"vcodec", [](S s, TValue, TValue v) { s.SetCodecName(AVMEDIA_TYPE_VIDEO, v); }},
       {"acodec", [](S s, TValue, TValue v) { s.SetCodecName(AVMEDIA_TYPE_AUDIO, v); }},
       {"scodec", [](S s, TValue, TValue v) { s.SetCodecName(AVMEDIA_TYPE_SUBTITLE, v); }},
-      {"me_threshold", [](S s, TValue, TValue v) { s.state_.me_threshold = OptionInt(v); }},
+      {"me_threshold",
+       [](S s, TValue n, TValue v) {
+         s.state_.me_threshold = OptionInt(v);
+         LogNoEffect(s, n, "today's encoders have no motion estimation threshold");
+       }},
       {"pass",
        [](S s, TValue, TValue v) {
          const int pass = OptionInt(v);
@@ -284,7 +303,11 @@ const std::vector<TFFmpegOptions::TOptionRow>& TFFmpegOptions::OptionTable() {
          if (s.state_.audio_sample_fmt == AV_SAMPLE_FMT_NONE)
            throw FFmpegException("Unknown sample format requested: " + v);
        }},
-      {"tvstd", [](S s, TValue, TValue v) { s.state_.video_standard = v; }},
+      {"tvstd",
+       [](S s, TValue n, TValue v) {
+         s.state_.video_standard = v;
+         LogNoEffect(s, n, "the converter reads files, not capture devices");
+       }},
       {"muxdelay", [](S s, TValue, TValue v) { s.state_.mux_delay_s = OptionFloat(v); }},
       {"muxpreload", [](S s, TValue, TValue v) { s.state_.mux_preload_s = OptionFloat(v); }},
       {"absf", [](S s, TValue n, TValue v) { s.AddBitstreamFilter(n, v); }},

@@ -11,8 +11,10 @@
 
 #include "engine/engine_log.h"
 #include "engine/ffmpeg_core.h"
+#include "engine/filter_graph.h"
 #include "engine/input_seek.h"
 #include "engine/option_values.h"
+#include "medialib/display_rotation.h"
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
 #include "medialib/text_utils.h"
@@ -199,6 +201,8 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
   if (forced[0]) context->video_codec_id = forced[0]->id;
   if (forced[1]) context->audio_codec_id = forced[1]->id;
   if (forced[2]) context->subtitle_codec_id = forced[2]->id;
+  // The old "pgmyuv" format: image files read by the PGMYUV decoder.
+  if (o.pgmyuv_compat) context->video_codec_id = AV_CODEC_ID_PGMYUV;
   context->flags |= AVFMT_FLAG_NONBLOCK;
 
   // Container options and, for a forced (raw) format, the format parameters.
@@ -213,14 +217,21 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
     SetDict(&options, "sample_rate", std::to_string(o.audio_sample_rate));
     SetDict(&options, "ch_layout", FormatText("%dC", o.audio_channels));
   }
+  // Input looping is the image demuxer's: a still picture repeats for as long as asked.
+  if (o.loop_input) SetDict(&options, "loop", "1");
   const std::string url = FileNameToURL(file_name);
   int ret = av::avformat_open_input(&context, url.c_str(), format, &options);
+  const bool loop_unused = ret >= 0 && av::av_dict_get(options, "loop", nullptr, 0);
   av::av_dict_free(&options);
   if (ret < 0) {
     reset_names();
     last_error_ = FormatErrorText(file_name, ret);
     return false;
   }
+  if (loop_unused)
+    Log(AV_LOG_WARNING, FormatText("-loop_input has no effect on this input (%s): only image "
+                                   "files loop",
+                                   context->iformat->name));
   auto fail = [&](const std::string& text) {
     av::avformat_close_input(&context);
     reset_names();
@@ -272,12 +283,17 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
     const AVCodecParameters* par = st->codecpar;
     switch (par->codec_type) {
       case AVMEDIA_TYPE_VIDEO: {
-        // The input's picture becomes the default of the outputs that follow.
+        // The input's picture, turned upright, becomes the default of the outputs that
+        // follow.
+        const int rotation = UprightRotation(st);
         o.frame_width = par->width;
         o.frame_height = par->height;
+        TurnedSize(rotation, o.frame_width, o.frame_height);
         AVRational sar = av::av_guess_sample_aspect_ratio(context, st, nullptr);
         if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
-        o.frame_aspect_ratio = par->height > 0 ? av_q2d(sar) * par->width / par->height : 4.0 / 3.0;
+        if (rotation == 90 || rotation == 270) std::swap(sar.num, sar.den);
+        o.frame_aspect_ratio =
+            o.frame_height > 0 ? av_q2d(sar) * o.frame_width / o.frame_height : 4.0 / 3.0;
         o.frame_pix_fmt =
             par->format < 0 ? AV_PIX_FMT_YUV420P : static_cast<AVPixelFormat>(par->format);
         o.frame_rate = av::av_guess_frame_rate(context, st, nullptr);
@@ -568,7 +584,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& file) {
     }
     c->pix_fmt = pix;
     if (o.intra_only) c->gop_size = 0;
-    if (o.video_qscale > 0 || o.same_quality) {
+    if (o.video_qscale > 0) {
       c->flags |= AV_CODEC_FLAG_QSCALE;
       c->global_quality = static_cast<int>(FF_QP2LAMBDA * o.video_qscale);
     }

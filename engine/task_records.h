@@ -136,6 +136,9 @@ struct TTerminateInfo {
   bool Finished = false;
   bool Exception = false;
   std::string ExceptionMsg;
+  // For a task that failed: one sentence for its user, naming the part that failed and
+  // the libraries' reason (ExceptionMsg is the engine's own text); empty otherwise.
+  std::string Summary;
 };
 
 }  // namespace kestrel

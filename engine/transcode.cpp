@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "engine/audio_trim.h"
 #include "engine/engine_log.h"
 #include "engine/option_values.h"
+#include "medialib/display_rotation.h"
 #include "medialib/library_loader.h"
+#include "medialib/media_logger.h"
 #include "medialib/text_utils.h"
 
 namespace kestrel {
@@ -27,6 +30,12 @@ struct TOwnedPacket {
   AVPacket* packet;
   ~TOwnedPacket() { av::av_packet_free(&packet); }
 };
+
+// Muxers that put each picture's sound beside it (DV) store no audio timestamps: sound
+// missing under a picture, at the start, in a gap or at the end, loses the picture.
+bool NeedsSoundUnderEveryPicture(const AVOutputFormat* format) {
+  return std::strcmp(format->name, "dv") == 0;
+}
 
 std::string ReadWholeFile(const std::string& name, bool* ok) {
   std::string data;
@@ -47,11 +56,13 @@ TTranscoder::TTranscoder(TCustomFFmpeg& engine)
     : engine_(engine), options_(engine.Options()), files_(*engine.files_) {
   frame_ = av::av_frame_alloc();
   filtered_ = av::av_frame_alloc();
+  upright_ = av::av_frame_alloc();
   packet_ = av::av_packet_alloc();
   encoded_ = av::av_packet_alloc();
-  if (!frame_ || !filtered_ || !packet_ || !encoded_) {
+  if (!frame_ || !filtered_ || !upright_ || !packet_ || !encoded_) {
     av::av_frame_free(&frame_);
     av::av_frame_free(&filtered_);
+    av::av_frame_free(&upright_);
     av::av_packet_free(&packet_);
     av::av_packet_free(&encoded_);
     throw FFmpegException("av_mallocz fail");
@@ -69,6 +80,7 @@ TTranscoder::~TTranscoder() {
   if (vstats_) std::fclose(vstats_);
   av::av_frame_free(&frame_);
   av::av_frame_free(&filtered_);
+  av::av_frame_free(&upright_);
   av::av_packet_free(&packet_);
   av::av_packet_free(&encoded_);
 }
@@ -122,6 +134,7 @@ void TTranscoder::PrepareTranscode() {
     audio.exit_on_error = options_.exit_on_error;
     audio.audio_volume = ost.setup->volume;
     audio.start_time_us = options_.start_time_us;
+    audio.fill_gaps = NeedsSoundUnderEveryPicture(files_.outputs[ost.file].context->oformat);
     TOutputStream* target = &ost;
     ost.audio = std::make_unique<AudioOutput>(
         ost.encoder, ost.stream->time_base, ost.index, audio,
@@ -145,8 +158,10 @@ void TTranscoder::BuildStreamTables() {
       ist.index = static_cast<int>(i);
       ist.stream = context->streams[i];
       ist.start_wall = av::av_gettime_relative();
+      if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        ist.rotation = UprightRotation(ist.stream);
       file_streams_.back().push_back(static_cast<int>(inputs_.size()));
-      inputs_.push_back(ist);
+      inputs_.push_back(std::move(ist));
     }
   }
   file_eof_.assign(files_.inputs.size(), false);
@@ -306,6 +321,14 @@ void TTranscoder::PrepareCopy(TOutputStream& ost) {
   if (type == AVMEDIA_TYPE_AUDIO && in->codec_id == AV_CODEC_ID_AC3) out->block_align = 0;
   if (type == AVMEDIA_TYPE_VIDEO && ost.setup->aspect > 0 && options_.frame_aspect_ratio > 0)
     ost.stream->sample_aspect_ratio = in->sample_aspect_ratio;
+  // Copied pictures are not turned: the copy keeps the turn its player must make.
+  size_t matrix_size = 0;
+  if (const uint8_t* matrix =
+          av::av_stream_get_side_data(ist.stream, AV_PKT_DATA_DISPLAYMATRIX, &matrix_size)) {
+    uint8_t* copy = av::av_stream_new_side_data(ost.stream, AV_PKT_DATA_DISPLAYMATRIX, matrix_size);
+    if (!copy) throw FFmpegException("av_mallocz fail");
+    std::copy(matrix, matrix + matrix_size, copy);
+  }
   ost.stream->time_base = ist.stream->time_base;
   ost.stream->avg_frame_rate = ist.stream->avg_frame_rate;
   ost.stream->r_frame_rate = ist.stream->r_frame_rate;
@@ -325,22 +348,25 @@ void TTranscoder::PrepareEncoding(TOutputStream& ost) {
       AVCodecContext* c = ost.encoder;
       if (c->pix_fmt == AV_PIX_FMT_NONE)
         throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
-      const int cropped_w = in->width - setup.crop_left - setup.crop_right;
-      const int cropped_h = in->height - setup.crop_top - setup.crop_bottom;
+      int width = 0, height = 0;
+      AVRational source_sar{0, 1};
+      UprightPicture(ist, width, height, source_sar);
       if (setup.width <= 0 || setup.height <= 0) {
-        setup.width = cropped_w;
-        setup.height = cropped_h;
+        setup.width = width - setup.crop_left - setup.crop_right;
+        setup.height = height - setup.crop_top - setup.crop_bottom;
       }
-      PrepareVideoGraph(ost, in->width, in->height, static_cast<AVPixelFormat>(in->format),
-                        ist.stream->sample_aspect_ratio);
+      PrepareVideoGraph(ost, width, height, static_cast<AVPixelFormat>(in->format), source_sar);
       c->width = ost.graph->Width();
       c->height = ost.graph->Height();
+      // "aspect" is the display aspect of the picture at the size it is scaled to, before
+      // the filter text (whose padding keeps the pixels' shape): letterboxing into a DVD
+      // frame keeps the frame's 4:3 or 16:9.
       AVRational sar{0, 1};
-      if (!setup.filters.empty())
+      if (setup.aspect > 0)
+        av::av_reduce(&sar.num, &sar.den,
+                      std::llround(setup.aspect * setup.height / setup.width * 10000), 10000, 255);
+      else if (!setup.filters.empty())
         sar = ost.graph->SampleAspect();
-      else if (setup.aspect > 0)
-        av::av_reduce(&sar.num, &sar.den, std::llround(setup.aspect * c->height / c->width * 10000),
-                      10000, 255);
       c->sample_aspect_ratio = sar;
       ost.stream->sample_aspect_ratio = sar;
       ost.stream->avg_frame_rate = setup.frame_rate;
@@ -425,6 +451,7 @@ void TTranscoder::OpenEncoders() {
       c->width = in->width;
       c->height = in->height;
     }
+    RouteCodecErrors(c, CurrentLibraryErrorTap());
     int ret = 0;
     {
       std::lock_guard<std::mutex> lock(CodecLock());
@@ -464,6 +491,7 @@ void TTranscoder::OpenDecoders() {
     av::avcodec_parameters_to_context(ist.decoder, par);
     ist.decoder->pkt_timebase = ist.stream->time_base;
     ist.decoder->thread_count = options_.thread_count;
+    RouteCodecErrors(ist.decoder, CurrentLibraryErrorTap());
     int ret = 0;
     {
       std::lock_guard<std::mutex> lock(CodecLock());
@@ -586,8 +614,15 @@ void TTranscoder::WriteHeaders() {
     if (options_.mux_preload_s > 0)
       av::av_dict_set_int(&options, "preload",
                           static_cast<int64_t>(options_.mux_preload_s * AV_TIME_BASE), 0);
+    // The output loop count is the muxer's (animated GIF, APNG).
+    if (options_.loop_output != kNoOutputLoop)
+      av::av_dict_set_int(&options, "loop", options_.loop_output, 0);
     const int ret = av::avformat_write_header(oc, &options);
+    const bool loop_unused = ret >= 0 && av::av_dict_get(options, "loop", nullptr, 0);
     av::av_dict_free(&options);
+    if (loop_unused)
+      Log(AV_LOG_WARNING,
+          FormatText("-loop_output has no effect on this output (%s)", oc->oformat->name));
     files_.outputs[f].header_failed = ret < 0;
     if (ret < 0)
       throw FFmpegException(FormatText(
@@ -635,13 +670,14 @@ bool TTranscoder::NextJoinedInput() {
     if (!ost.encoding || ost.setup->type != AVMEDIA_TYPE_VIDEO) continue;
     // The drained graph takes no more pictures: a new one for the next input's pictures.
     // A size not known before decoding keeps the last one; the first picture corrects it.
-    const AVStream* stream = inputs_[ost.source].stream;
+    const TInputStream& source = inputs_[ost.source];
     const TVideoGraphShape& shape = ost.graph->Shape();
-    const bool sized = stream->codecpar->width > 0 && stream->codecpar->height > 0;
-    RebuildVideoGraph(ost, sized ? stream->codecpar->width : shape.in_width,
-                      sized ? stream->codecpar->height : shape.in_height,
-                      static_cast<AVPixelFormat>(stream->codecpar->format),
-                      stream->sample_aspect_ratio);
+    int width = 0, height = 0;
+    AVRational sar{0, 1};
+    UprightPicture(source, width, height, sar);
+    const bool sized = width > 0 && height > 0;
+    RebuildVideoGraph(ost, sized ? width : shape.in_width, sized ? height : shape.in_height,
+                      static_cast<AVPixelFormat>(source.stream->codecpar->format), sar);
   }
   return true;
 }
@@ -895,7 +931,10 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   ist.next_pts = ist.pts + duration;
   const int64_t pts_us = ist.pts;
 
-  if (type == AVMEDIA_TYPE_VIDEO) PreProcess(frame, pts_us);
+  if (type == AVMEDIA_TYPE_VIDEO) {
+    frame = TurnUpright(ist, frame);
+    PreProcess(frame, pts_us);
+  }
 
   if (options_.rate_emu) {
     const int64_t elapsed = av::av_gettime_relative() - ist.start_wall;
@@ -916,6 +955,41 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
     if (type == AVMEDIA_TYPE_AUDIO)
       ost.out_time_s = static_cast<double>(ost.audio->sync_position()) / ost.encoder->sample_rate;
   }
+}
+
+void TTranscoder::UprightPicture(const TInputStream& ist, int& width, int& height,
+                                 AVRational& sar) const {
+  width = ist.stream->codecpar->width;
+  height = ist.stream->codecpar->height;
+  sar = ist.stream->sample_aspect_ratio;
+  TurnedSize(ist.rotation, width, height);
+  if (ist.rotation == 90 || ist.rotation == 270) std::swap(sar.num, sar.den);
+}
+
+AVFrame* TTranscoder::TurnUpright(TInputStream& ist, AVFrame* frame) {
+  if (!ist.rotation) return frame;
+  const TVideoGraphShape* made = ist.upright ? &ist.upright->Shape() : nullptr;
+  if (!made || made->in_width != frame->width || made->in_height != frame->height ||
+      made->in_format != frame->format) {
+    TVideoGraphShape turn;
+    turn.in_width = frame->width;
+    turn.in_height = frame->height;
+    turn.in_format = static_cast<AVPixelFormat>(frame->format);
+    turn.in_sar = frame->sample_aspect_ratio;
+    turn.rotation = ist.rotation;
+    turn.out_width = frame->width;
+    turn.out_height = frame->height;
+    TurnedSize(ist.rotation, turn.out_width, turn.out_height);
+    turn.out_format = turn.in_format;
+    turn.sws_flags = options_.sws_flags;
+    ist.upright = std::make_unique<TVideoFilterGraph>(turn);
+  }
+  av::av_frame_unref(upright_);
+  int ret = ist.upright->Push(frame, frame->pts);
+  if (ret >= 0) ret = ist.upright->Pull(upright_);
+  if (ret < 0)
+    throw FFmpegException(FormatErrorText("Error while turning the picture upright", ret));
+  return upright_;
 }
 
 // A cut asked for ("ss" before or after the input, "t") takes the sound from its start to
@@ -982,7 +1056,7 @@ void TTranscoder::Finish() {
     if (ist.decoding && !ist.flushed) OutputPacket(ist, nullptr);
   for (TOutputStream& ost : outputs_) {
     if (!ost.encoding) continue;
-    if (ost.audio) ost.audio->Flush();
+    if (ost.audio) ost.audio->Flush(SoundNeededUntil(ost));
     if (ost.setup->type == AVMEDIA_TYPE_VIDEO) EncodeVideo(ost, nullptr);
   }
   for (TOutputStream& ost : outputs_)
@@ -1008,6 +1082,17 @@ void TTranscoder::Finish() {
   engine_.finished_ = !BreakRequested();
 }
 
+// The end of the pictures of the audio stream's file, in samples, when its muxer needs
+// sound under every picture; 0 otherwise.
+int64_t TTranscoder::SoundNeededUntil(const TOutputStream& audio) const {
+  if (!NeedsSoundUnderEveryPicture(files_.outputs[audio.file].context->oformat)) return 0;
+  double end_s = 0;
+  for (const TOutputStream& ost : outputs_)
+    if (ost.file == audio.file && ost.setup->type == AVMEDIA_TYPE_VIDEO)
+      end_s = std::max(end_s, ost.out_time_s);
+  return std::llround(end_s * audio.encoder->sample_rate);
+}
+
 void TTranscoder::CloseCodecs() {
   std::lock_guard<std::mutex> lock(CodecLock());
   for (TOutputStream& ost : outputs_) {
@@ -1017,6 +1102,7 @@ void TTranscoder::CloseCodecs() {
       av::avcodec_close(ost.encoder);
       ost.encoder_open = false;
     }
+    if (ost.encoder) RouteCodecErrors(ost.encoder, nullptr);  // the run's tap ends with it
   }
   for (TInputStream& ist : inputs_) av::avcodec_free_context(&ist.decoder);
 }

@@ -31,6 +31,10 @@ struct TInputStream {
   bool past_recording = false;
   bool flushed = false;
   int64_t start_wall = 0;  // native-rate reading
+  // Video: the quarter turn its display matrix asks for, made before anything else sees
+  // the pictures (the hook paints on upright pictures, crop and zoom apply to them).
+  int rotation = 0;
+  std::unique_ptr<TVideoFilterGraph> upright;
 };
 
 struct TOutputStream {
@@ -107,9 +111,14 @@ class TTranscoder {
   bool OutputPacket(TInputStream& ist, const AVPacket* packet);
   void CopyPacket(TInputStream& ist, TOutputStream& ost, const AVPacket& packet);
   void HandleDecodedFrame(TInputStream& ist, AVFrame* frame);
+  // The decoded picture turned upright (the picture itself when it needs no turn).
+  AVFrame* TurnUpright(TInputStream& ist, AVFrame* frame);
+  // The size and pixel shape of the source's pictures once turned upright.
+  void UprightPicture(const TInputStream& ist, int& width, int& height, AVRational& sar) const;
   bool TrimToRecordedSpan(const TInputFile& file, AVFrame& frame, int64_t& pts_us) const;
   void HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle);
   void Finish();
+  int64_t SoundNeededUntil(const TOutputStream& audio) const;
 
   // Video path.
   void PreProcess(AVFrame* frame, int64_t pts_us);
@@ -144,6 +153,7 @@ class TTranscoder {
   int join_input_ = 0;  // joining: the input file being read
   AVFrame* frame_ = nullptr;
   AVFrame* filtered_ = nullptr;
+  AVFrame* upright_ = nullptr;  // the latest picture turned upright
   AVPacket* packet_ = nullptr;
   AVPacket* encoded_ = nullptr;  // video packets received from the encoders
 

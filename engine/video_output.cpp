@@ -141,6 +141,8 @@ void TTranscoder::VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us) {
     if (BreakRequested()) return;
     frame->pts = ost.sync_position;
     frame->pict_type = AV_PICTURE_TYPE_NONE;
+    // The quantiser asked for ("qscale") is read from each picture.
+    frame->quality = enc->global_quality;
     if (options_.top_field_first >= 0) {
       frame->interlaced_frame = 1;
       frame->top_field_first = options_.top_field_first;

@@ -68,14 +68,16 @@ void ApplyFull(const TlvFilesRecord& job, TFrameSize t, TOutputOptions& out) {
   out.FrameAspectRatio = SizeText(t.width, t.height, ":");
 }
 
-std::string ApplyLetterbox(const TlvFilesRecord& job, TFrameSize s, TFrameSize t,
+std::string ApplyLetterbox(const TlvFilesRecord& job, TFrameSize s, TFrameSize t, int display_width,
                            TOutputOptions& out) {
-  const TZoomGeometry g(s, t);
+  const TZoomGeometry g(s, {display_width, t.height});
   const int top = g.rw > g.rh ? g.pad_v : 0;
-  const int left = g.rw < g.rh ? g.pad_h : 0;
+  const int shown_left = g.rw < g.rh ? g.pad_h : 0;
+  // Side bars measured as shown are narrower in the frame's wider pixels (kept even).
+  const int left = static_cast<int>(2 * (std::int64_t{shown_left} * t.width / display_width / 2));
   const int inner_w = t.width - 2 * left;
   const int inner_h = t.height - 2 * top;
-  out.FrameAspectRatio = SizeText(inner_w, inner_h, ":");
+  out.FrameAspectRatio = SizeText(display_width - 2 * shown_left, inner_h, ":");
   const std::string pad = PadFilter(t.width, t.height, left, top);
   if (!CropSet(job)) {
     out.FrameSize = SizeText(inner_w, inner_h, "x");
@@ -155,15 +157,16 @@ TFrameSize TargetFrameSize(const std::string& video_size, const std::string& vid
   return Lower(video_codec) == "h263" ? H263Size(size) : size;
 }
 
-void ApplyZoom(const TlvFilesRecord& job, TFrameSize source, TFrameSize target,
-               TOutputOptions& out) {
+void ApplyZoom(const TlvFilesRecord& job, TFrameSize source, TFrameSize target, TOutputOptions& out,
+               int display_width) {
   // Without both sizes there is nothing to scale or pad: the engine keeps the source's.
   if (source.width <= 0 || source.height <= 0 || target.width <= 0 || target.height <= 0) return;
   std::string filter;
   if (job.Zoom == "full") {
     ApplyFull(job, target, out);
   } else if (job.Zoom == "lbox") {
-    filter = ApplyLetterbox(job, source, target, out);
+    filter =
+        ApplyLetterbox(job, source, target, display_width > 0 ? display_width : target.width, out);
   } else if (job.Zoom == "pan") {
     ApplyPan(job, source, target, out);
   } else if (job.Zoom == "center") {

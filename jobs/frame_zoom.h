@@ -21,7 +21,10 @@ TFrameSize TargetFrameSize(const std::string& video_size, const std::string& vid
 
 // Sets FrameSize, FrameAspectRatio, the crop fields and VideoFilters for the zoom mode
 // "full", "lbox", "pan" or "center"; any other mode (or an unknown size) sets nothing.
-void ApplyZoom(const TlvFilesRecord& job, TFrameSize source, TFrameSize target,
-               TOutputOptions& out);
+// `display_width` is the target's width as shown, for frames whose pixels are not square
+// (a 720x576 DVD frame shown at 4:3 is 768 wide); 0 for square pixels. The letterbox is
+// measured on the frame as shown, so the picture keeps its shape.
+void ApplyZoom(const TlvFilesRecord& job, TFrameSize source, TFrameSize target, TOutputOptions& out,
+               int display_width = 0);
 
 }  // namespace kestrel::jobs

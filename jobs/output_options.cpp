@@ -1,7 +1,12 @@
 #include "jobs/output_options.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <string_view>
 
 #include "jobs/frame_zoom.h"
@@ -48,6 +53,20 @@ constexpr std::array<std::string_view, 10> kContainerFormats = {
 constexpr std::array<std::string_view, 2> kProgramStreams = {"vcd", "vob"};
 
 constexpr std::int32_t kSvcdTarget = 2;
+constexpr std::int32_t kDvdTarget = 3;
+
+struct TRatio {
+  int num;
+  int den;
+};
+
+// The frame sizes of DVD, SVCD, VCD and DV, PAL and NTSC.
+bool IsStandardFrame(TFrameSize size) {
+  constexpr std::array<int, 4> kWidths = {720, 704, 480, 352};
+  constexpr std::array<int, 4> kHeights = {576, 480, 288, 240};
+  return std::find(kWidths.begin(), kWidths.end(), size.width) != kWidths.end() &&
+         std::find(kHeights.begin(), kHeights.end(), size.height) != kHeights.end();
+}
 constexpr int kNtscDvHeight = 480;
 
 template <size_t N>
@@ -102,10 +121,45 @@ class TBuilder {
       if (disc.format != format_lower_) continue;
       out_.TargetType = disc.target_type;
       out_.NormType = disc.norm_type;
-      const bool wide =
-          !disc.wide_size.empty() && Para(ProfileSetting::kVideoSize) == disc.wide_size;
-      out_.FrameAspectRatio = wide ? "16:9" : "4:3";
+      disc_wide_ = !disc.wide_size.empty() && Para(ProfileSetting::kVideoSize) == disc.wide_size;
+      out_.FrameAspectRatio = disc_wide_ ? "16:9" : "4:3";
     }
+  }
+
+  // Disc and DV frames have fixed sizes whose pixels are not square: their pictures are
+  // shown at 4:3, or at 16:9 for a wide source where the profile allows it (a full-size
+  // DVD) or a full-frame zoom asks for it on a standard that has a wide form (DVD, DV).
+  // Pan and scan makes 4:3 pictures. Nothing for other outputs.
+  std::optional<TRatio> StandardDisplayAspect(TFrameSize source, TFrameSize target) const {
+    const bool dv = out_.VideoCodec == "dvvideo";
+    if ((out_.TargetType == 0 && !dv) || !IsStandardFrame(target)) return std::nullopt;
+    const std::string& zoom = inputs_.job.Zoom;
+    const bool wide_source = std::int64_t{source.width} * 9 > std::int64_t{source.height} * 14;
+    const bool has_wide_form = dv || out_.TargetType == kDvdTarget;
+    const bool wide =
+        wide_source && zoom != "pan" && (disc_wide_ || (zoom == "full" && has_wide_form));
+    return wide ? TRatio{16, 9} : TRatio{4, 3};
+  }
+
+  // The engine's "aspect" is the display aspect of the picture at the size it is scaled to
+  // before the filter text (its pixels keep their shape through the padding): on a
+  // standard frame that is the standard's pixel shape times that size.
+  std::string StandardFrameAspect(TRatio shown, TFrameSize source, TFrameSize target) const {
+    TFrameSize before_filters{source.width - inputs_.job.CropLeft - inputs_.job.CropRight,
+                              source.height - inputs_.job.CropTop - inputs_.job.CropBottom};
+    const size_t x = out_.FrameSize.find('x');
+    if (x != std::string::npos) {
+      before_filters = {std::atoi(out_.FrameSize.c_str()),
+                        std::atoi(out_.FrameSize.c_str() + x + 1)};
+    }
+    std::int64_t num = std::int64_t{shown.num} * target.height * before_filters.width;
+    std::int64_t den = std::int64_t{shown.den} * target.width * before_filters.height;
+    const std::int64_t common = std::gcd(num, den);
+    if (common > 0) {
+      num /= common;
+      den /= common;
+    }
+    return std::to_string(num) + ":" + std::to_string(den);
   }
 
   void BuildAudioOnly() {
@@ -130,7 +184,7 @@ class TBuilder {
     const std::string encoder = Para(ProfileSetting::kVideoEncoder);
     if (!OneOf(kVideoEncoders, encoder)) return;
     out_.VideoCodec = encoder;
-    if (encoder == "mpeg2video" && Mpeg2MakesDvd()) out_.TargetType = 3;
+    if (encoder == "mpeg2video" && Mpeg2MakesDvd()) out_.TargetType = kDvdTarget;
     if (encoder == "libx264") out_.VideoPreset = X264Preset();
   }
 
@@ -163,7 +217,12 @@ class TBuilder {
     for (std::int32_t* crop : {&out_.CropTop, &out_.CropBottom, &out_.CropLeft, &out_.CropRight}) {
       if (*crop == -1) *crop = 0;
     }
-    ApplyZoom(inputs_.job, source, target, out_);
+    const std::optional<TRatio> shown = StandardDisplayAspect(source, target);
+    const int shown_width =
+        shown ? static_cast<int>(std::lround(target.height * shown->num / double(shown->den))) : 0;
+    ApplyZoom(inputs_.job, source, target, out_, shown_width);
+    const bool zoomed = !out_.FrameSize.empty() || !out_.VideoFilters.empty();
+    if (shown && zoomed) out_.FrameAspectRatio = StandardFrameAspect(*shown, source, target);
     // DV pictures of the NTSC height are 4:1:1; the encoder takes no other layout for them.
     if (out_.VideoCodec == "dvvideo" && target.height == kNtscDvHeight) {
       AddOutputLine("pix_fmt=yuv411p");
@@ -235,6 +294,7 @@ class TBuilder {
   TInputOptions& in_;
   const std::string format_;
   const std::string format_lower_;
+  bool disc_wide_ = false;  // the disc profile asks for 16:9
 };
 
 }  // namespace
@@ -245,8 +305,10 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe) {
   if (source.video_streams == 0) return source;
   TVideoStreamInfo info;
   if (probe.GetVideoStreamInfo(probe.FirstVideoStreamIndex(), info)) {
-    source.width = info.Width;
-    source.height = info.Height;
+    // The engine turns a phone's sideways pictures upright before it crops and zooms.
+    const bool quarter_turn = info.Rotation == 90 || info.Rotation == 270;
+    source.width = quarter_turn ? info.Height : info.Width;
+    source.height = quarter_turn ? info.Width : info.Height;
     source.bit_rate = info.BitRate;
   }
   return source;

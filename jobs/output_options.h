@@ -19,7 +19,7 @@ namespace kestrel::jobs {
 // What the builder needs to know about the source.
 struct TSourceVideo {
   int video_streams = 0;
-  int width = -1;  // of the first video stream, -1 unknown
+  int width = -1;  // of the first video stream turned upright, -1 unknown
   int height = -1;
   int bit_rate = -1;  // bit/s of the first video stream, -1 unknown
 };

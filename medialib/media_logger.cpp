@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <strings.h>
@@ -131,8 +132,57 @@ std::vector<std::string> TakeLines(const std::string& prefix, const std::string&
   return lines;
 }
 
+// The tap of the calling thread's innermost TLibraryErrorScope, if any.
+thread_local const TLibraryErrorTap* error_tap = nullptr;
+
+// The tap a codec context carries (RouteCodecErrors), for messages of its own threads.
+const TLibraryErrorTap* CodecTap(void* context) {
+  if (!context || !av::avcodec_get_class) return nullptr;
+  if (*static_cast<const AVClass* const*>(context) != av::avcodec_get_class()) return nullptr;
+  return static_cast<const TLibraryErrorTap*>(static_cast<AVCodecContext*>(context)->opaque);
+}
+
+TLibraryPart PartOf(void* context) {
+  if (!context) return TLibraryPart::kOther;
+  const AVClass* av_class = *static_cast<const AVClass* const*>(context);
+  if (!av_class) return TLibraryPart::kOther;
+  const AVClassCategory category =
+      av_class->get_category ? av_class->get_category(context) : av_class->category;
+  switch (category) {
+    case AV_CLASS_CATEGORY_DEMUXER:
+      return TLibraryPart::kDemuxer;
+    case AV_CLASS_CATEGORY_MUXER:
+      return TLibraryPart::kMuxer;
+    case AV_CLASS_CATEGORY_DECODER:
+      return TLibraryPart::kDecoder;
+    case AV_CLASS_CATEGORY_ENCODER:
+      return TLibraryPart::kEncoder;
+    case AV_CLASS_CATEGORY_FILTER:
+      return TLibraryPart::kFilter;
+    default:
+      return TLibraryPart::kOther;
+  }
+}
+
+std::string ItemName(void* context) {
+  if (!context) return {};
+  const AVClass* av_class = *static_cast<const AVClass* const*>(context);
+  const char* name = av_class && av_class->item_name ? av_class->item_name(context) : nullptr;
+  return name ? name : "";
+}
+
+void TapError(const TLibraryErrorTap& tap, void* context, const char* format, va_list args) {
+  std::string text = FormatLibraryMessage(format, args);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (!text.empty()) tap(TLibraryError{PartOf(context), ItemName(context), text});
+}
+
 void LibraryLogCallback(void* context, int level, const char* format, va_list args) {
   if (level >= 0) level &= 0xFF;  // the high byte may carry a colour tint
+  if (format && level <= AV_LOG_ERROR) {
+    if (const TLibraryErrorTap* tap = error_tap ? error_tap : CodecTap(context))
+      TapError(*tap, context, format, args);
+  }
   if (level > library_level || !format) return;
   const std::string text = FormatLibraryMessage(format, args);
   // Lines are taken out before any is delivered: a handler that logs again on this
@@ -278,6 +328,23 @@ TMediaLogger& MediaLogger() {
   }
   globals.on_demand = std::make_unique<TMediaLogger>();
   return *globals.on_demand;
+}
+
+TLibraryErrorScope::TLibraryErrorScope(TLibraryErrorTap tap)
+    : tap_(std::move(tap)), outer_(error_tap) {
+  error_tap = &tap_;
+}
+
+TLibraryErrorScope::~TLibraryErrorScope() {
+  error_tap = outer_;
+}
+
+const TLibraryErrorTap* CurrentLibraryErrorTap() {
+  return error_tap;
+}
+
+void RouteCodecErrors(AVCodecContext* codec, const TLibraryErrorTap* tap) {
+  if (codec) codec->opaque = const_cast<TLibraryErrorTap*>(tap);
 }
 
 void InstallLogCapture() {

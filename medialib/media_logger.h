@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+struct AVCodecContext;
+
 namespace kestrel {
 
 enum TLogLevel : int { llQuiet, llPanic, llFatal, llError, llWarning, llInfo, llVerbose, llDebug };
@@ -84,6 +86,40 @@ class TMediaLogger {
 
 // The process's logger, created on first use when none exists.
 TMediaLogger& MediaLogger();
+
+// The part of the libraries that logged an error, from its context.
+enum class TLibraryPart { kOther, kDemuxer, kMuxer, kDecoder, kEncoder, kFilter };
+
+struct TLibraryError {
+  TLibraryPart part = TLibraryPart::kOther;
+  std::string item;  // the context's name: "mp4", "libx264", ...
+  std::string text;  // one message, without its line feed
+};
+
+using TLibraryErrorTap = std::function<void(const TLibraryError&)>;
+
+// Error-level library messages of the calling thread go to `tap` while the scope lasts,
+// whatever the log's level: a task's worker learns which part refused what. Scopes nest;
+// the previous tap comes back at the end.
+class TLibraryErrorScope {
+ public:
+  explicit TLibraryErrorScope(TLibraryErrorTap tap);
+  ~TLibraryErrorScope();
+  TLibraryErrorScope(const TLibraryErrorScope&) = delete;
+  TLibraryErrorScope& operator=(const TLibraryErrorScope&) = delete;
+
+ private:
+  TLibraryErrorTap tap_;
+  const TLibraryErrorTap* outer_;
+};
+
+// The tap of the calling thread's innermost scope, or null.
+const TLibraryErrorTap* CurrentLibraryErrorTap();
+
+// The error messages of `codec` go to `tap` from whichever thread the codec logs on (its
+// own decoding or encoding threads too); the tap must outlive the codec's work. Null stops
+// it. (The codec context's opaque field carries the tap.)
+void RouteCodecErrors(AVCodecContext* codec, const TLibraryErrorTap* tap);
 
 // Makes the capture avutil's log callback and applies the library level. Called by the
 // loader once avutil is bound; throws std::logic_error("Assertion failure") when

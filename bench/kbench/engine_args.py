@@ -9,6 +9,7 @@ the destination.
 
 import re
 import shlex
+import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -180,6 +181,13 @@ class FfmpegSide:
         elif extra_video_filters:
             out += ["-vf", ",".join(extra_video_filters)]
         return out
+
+
+def ffmpeg_encoders():
+    """The encoder names the ffmpeg command line has."""
+    out = subprocess.run(["ffmpeg", "-hide_banner", "-encoders"], capture_output=True,
+                         text=True).stdout
+    return [m[1] for m in re.finditer(r"^ [VAS][.A-Z]{5} (\S+)", out, re.M)]
 
 
 class Translator:

@@ -346,6 +346,22 @@ TEST_F(AudioOutputTest, MonoBecomesStereoAtTheSameRate) {
   EXPECT_GT(loud, 2000) << "the tone survives the upmix";
 }
 
+// Every channel of a 5.1 tone at the same level: mixed to stereo, the level stays what it
+// was (the normalised matrix) instead of rising past full scale in floating point.
+TEST_F(AudioOutputTest, FiveOneDownmixIsNormalised) {
+  Codec encoder = OpenEncoder("pcm_f32le", 48000, 2, false);
+  Capture capture;
+  AudioOutput output(encoder.get(), AVRational{1, 48000}, 0, AudioOutputOptions{}, capture.Writer(),
+                     capture.Sink());
+  Feed(output, ToneFrames(AV_SAMPLE_FMT_FLTP, 48000, 6, 48000, 1024,
+                          [](int, int64_t s) { return OnTime(48000, s); }));
+  std::vector<float> samples(capture.bytes.size() / sizeof(float));
+  std::memcpy(samples.data(), capture.bytes.data(), samples.size() * sizeof(float));
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::fabs(v));
+  EXPECT_NEAR(peak, 8000 / 32768.0, 0.01);
+}
+
 TEST_F(AudioOutputTest, SameParametersPassSamplesThroughUnchanged) {
   Codec encoder = OpenEncoder("pcm_s16le", 44100, 2, false);
   Capture capture;

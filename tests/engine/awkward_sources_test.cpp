@@ -9,33 +9,23 @@
 #include <utility>
 #include <vector>
 
-#include "engine/ffmpeg_core.h"
 #include "medialib/library_loader.h"
+#include "tests/engine/convert_support.h"
 #include "tests/support/fixtures.h"
 
 namespace kestrel {
 namespace {
 
-using TOptions = std::vector<std::pair<std::string, std::string>>;
+using TOptions = test::TOptionList;
 
 class AwkwardSources : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(LoadLibs(kEngineLibs)) << LastError(); }
   static std::string Output(const std::string& name) { return test::TempDir() + "/" + name; }
 
-  // Converts `source` into `output` in this thread; the engine's error text, "" on success.
   static std::string Convert(const std::string& source, const std::string& output,
                              const TOptions& options) {
-    TCustomFFmpeg engine;
-    engine.Reset();
-    engine.SetVerbose(-1);
-    if (!engine.OpenInputFile(source)) return "open input: " + engine.LastErrMsg();
-    for (const auto& [name, value] : options) engine.SetOption(name, value);
-    std::remove(output.c_str());
-    if (engine.OpenOutputFile(output, false) != 1) return "open output: " + engine.LastErrMsg();
-    if (!engine.Start(false)) return "not started";
-    if (!engine.Finished()) return "not finished: " + engine.ErrorText();
-    return "";
+    return test::ConvertFile(source, output, options);
   }
 };
 
@@ -95,6 +85,61 @@ TEST_F(AwkwardSources, BFrameStreamCopyKeepsEveryPacket) {
     const std::string out = Output(file);
     EXPECT_EQ(Convert(source, out, {{"vcodec", "copy"}, {"acodec", "copy"}}), "");
     EXPECT_EQ(PacketCounts(out), expected);
+  }
+}
+
+// A phone's video stored sideways with a display matrix comes out upright, pixel for pixel
+// as the ffmpeg command line turns it, with no turn left for the player to make.
+TEST_F(AwkwardSources, RotatedSourcesComeOutUpright) {
+  const std::string plain = test::MakeFixture(
+      "awkward_plain.mp4",
+      "-f lavfi -i testsrc=size=160x90:rate=25:duration=1 -c:v libx264 -preset ultrafast");
+  for (const char* rotate : {"90", "180", "270"}) {
+    SCOPED_TRACE(rotate);
+    const std::string source = test::MakeFixture(
+        std::string("awkward_rotate") + rotate + ".mp4",
+        "-i " + test::ShellQuote(plain) + " -c copy -metadata:s:v:0 rotate=" + rotate);
+    const std::string ours = Output(std::string("upright") + rotate + ".mkv");
+    EXPECT_EQ(Convert(source, ours, {{"vcodec", "ffv1"}}), "");
+    const std::string theirs = Output(std::string("upright_cli") + rotate + ".mkv");
+    ASSERT_EQ(test::RunCommand("ffmpeg -nostdin -v error -y -i " + test::ShellQuote(source) +
+                               " -c:v ffv1 " + test::ShellQuote(theirs)),
+              0);
+    const auto probe = test::Ffprobe(ours);
+    const bool quarter = std::string(rotate) != "180";
+    EXPECT_EQ(Number(probe, "streams.stream.0.width"), quarter ? 90 : 160);
+    EXPECT_EQ(Number(probe, "streams.stream.0.height"), quarter ? 160 : 90);
+    std::string side_data;
+    test::RunCommand("ffprobe -v error -show_streams " + test::ShellQuote(ours), &side_data);
+    EXPECT_EQ(side_data.find("Display Matrix"), std::string::npos) << "a turn is left";
+    const std::vector<std::string> expected = test::FrameChecksums(theirs);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(test::FrameChecksums(ours), expected);
+  }
+}
+
+// A phone clip whose 8 kHz sound starts 0.3 s after its pictures: DV needs sound under
+// every picture, so the gap is filled with silence and no picture is lost.
+TEST_F(AwkwardSources, LateSoundStillGivesEveryDvPicture) {
+  const std::string source = test::MakeFixture(
+      "awkward_late_sound.3gp",
+      "-f lavfi -i testsrc=size=176x144:rate=15:duration=3 -itsoffset 0.3 "
+      "-f lavfi -i sine=sample_rate=8000:duration=2.7 -c:v h263 -c:a aac -ar 8000 -ac 1");
+  for (const char* target : {"pal-dv", "ntsc-dv"}) {
+    SCOPED_TRACE(target);
+    const std::string out = Output(std::string("late_sound_") + target + ".dv");
+    EXPECT_EQ(Convert(source, out, {{"target", target}}), "");
+    std::string counts;
+    test::RunCommand(
+        "ffprobe -v error -count_frames -show_entries stream=nb_read_frames "
+        "-of csv=p=0 " +
+            test::ShellQuote(out),
+        &counts);
+    const double rate = std::string(target) == "pal-dv" ? 25 : 30000 / 1001.0;
+    int video = 0, audio = 0;
+    ASSERT_EQ(std::sscanf(counts.c_str(), "%d %d", &video, &audio), 2) << counts;
+    EXPECT_NEAR(video, 2.95 * rate, 3);  // the last picture shows at 2.93 s
+    EXPECT_EQ(audio, video);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -92,6 +93,7 @@ struct TPromise {
   int data_streams = 0;
   int width = 0;
   int height = 0;
+  double display_aspect = 0;  // width / height as shown; 0 when the output cannot tell
   std::string audio_codec;
   int sample_rate = 0;
   int channels = 0;
@@ -240,6 +242,16 @@ TPromise PromiseOf(const IniFile& catalogue, int code) {
     const size_t x = size.find('x');
     p.width = std::atoi(size.substr(0, x).c_str());
     p.height = x == std::string::npos ? 0 : std::atoi(size.substr(x + 1).c_str());
+    // Disc and DV frames show this 4:3 source at 4:3 whatever their size; other frames
+    // have square pixels. Flash video stores no pixel shape.
+    const bool disc = muxer == "dvd" || muxer == "svcd" || muxer == "vcd" || muxer == "dv";
+    const bool standard_size =
+        (p.width == 720 || p.width == 704 || p.width == 480 || p.width == 352) &&
+        (p.height == 576 || p.height == 480 || p.height == 288 || p.height == 240);
+    if (disc && standard_size)
+      p.display_aspect = 4.0 / 3.0;
+    else if (p.video_codec != "flv1" && p.height > 0)
+      p.display_aspect = static_cast<double>(p.width) / p.height;
   }
   p.audio_codec = CodecOfEncoder(ParaOr(paras, ProfileSetting::kAudioEncoder));
   p.sample_rate = std::atoi(ParaOr(paras, ProfileSetting::kSampleRate).c_str());
@@ -253,6 +265,7 @@ TPromise PromiseOf(const IniFile& catalogue, int code) {
 struct TProbedStream {
   std::string codec;
   int width = 0, height = 0;
+  std::string display_aspect;
   int sample_rate = 0, channels = 0;
 };
 
@@ -278,8 +291,10 @@ TProbed ProbeOutput(const std::string& path) {
     const std::string prefix = "streams.stream." + std::to_string(i) + ".";
     const std::string type = value(prefix + "codec_type");
     if (type.empty()) break;
-    TProbedStream s{value(prefix + "codec_name"), std::atoi(value(prefix + "width").c_str()),
+    TProbedStream s{value(prefix + "codec_name"),
+                    std::atoi(value(prefix + "width").c_str()),
                     std::atoi(value(prefix + "height").c_str()),
+                    value(prefix + "display_aspect_ratio"),
                     std::atoi(value(prefix + "sample_rate").c_str()),
                     std::atoi(value(prefix + "channels").c_str())};
     if (type == "video") probed.video.push_back(s);
@@ -392,6 +407,15 @@ TEST_P(ProfileConversion, WritesWhatTheProfilePromises) {
     EXPECT_EQ(out.video[0].codec, promise.video_codec);
     EXPECT_EQ(out.video[0].width, promise.width);
     EXPECT_EQ(out.video[0].height, promise.height);
+    if (promise.display_aspect > 0) {
+      // MPEG-1 has a table of pixel shapes: a VCD frame is 4:3 within a percent.
+      int num = 0, den = 0;
+      ASSERT_EQ(std::sscanf(out.video[0].display_aspect.c_str(), "%d:%d", &num, &den), 2)
+          << out.video[0].display_aspect;
+      EXPECT_NEAR(static_cast<double>(num) / den, promise.display_aspect,
+                  promise.display_aspect / 100)
+          << out.video[0].display_aspect;
+    }
   } else {
     EXPECT_TRUE(out.video.empty());
   }

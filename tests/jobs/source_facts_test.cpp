@@ -63,6 +63,22 @@ TEST(SourceFactsTest, FileChangedSinceItWasProbedIsReadAgain) {
 }
 
 // A file that could not be read is tried again, not remembered as unreadable.
+// A phone's portrait video stored sideways (with a display matrix) is portrait for the
+// zoom: the size read is the upright one.
+TEST(SourceFactsTest, SidewaysStoredVideoGivesTheUprightSize) {
+  const std::string stored = test::MakeFixture(
+      "facts_96x64.mp4", "-f lavfi -i testsrc=size=96x64:rate=10:duration=1 -c:v mpeg4");
+  for (const char* rotate : {"90", "270"}) {
+    const std::string turned = test::MakeFixture(
+        std::string("facts_rotate") + rotate + ".mp4",
+        "-i " + test::ShellQuote(stored) + " -c copy -metadata:s:v:0 rotate=" + rotate);
+    const TSourceProbe probe = LoadSourceWithAVProbe(turned);
+    ASSERT_TRUE(probe.ok) << probe.error;
+    EXPECT_EQ(probe.video.width, 64) << rotate;
+    EXPECT_EQ(probe.video.height, 96) << rotate;
+  }
+}
+
 TEST(SourceFactsTest, FailureIsNotKept) {
   const std::string file = test::FreshTestFolder() + "/late.avi";
   std::ofstream(file) << "not a media file";

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Every file of the real-world corpus converts wherever the ffmpeg command line converts it.
+
+Each corpus file goes through kestrel-cli with three video profiles (H.264 MP4, PAL DVD,
+XviD AVI), or two audio profiles (MP3, M4A) when it has no picture, cut to its first few
+seconds. The ffmpeg command line gets the same settings, read from `kestrel-cli convert
+--print-options` and translated by the bench's translator. Where the command line writes a
+file with the streams it was asked for, ours must too: readable by ffprobe, holding the
+promised codecs, as long as the command line's (within 0.5 s), its sound and pictures
+starting within 0.1 s of each other. Where it cannot, ours ends with a message naming the
+file and leaves no file behind.
+
+    corpus_conversion_test.py --cli build/dev/bin/kestrel-cli --work DIR [--corpus DIR]
+
+Exit status 0 when every case holds, 1 with the failed cases listed; a missing corpus
+skips (exit 0, with the reason).
+"""
+
+import argparse
+import json
+import shutil
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass, field
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "bench"))
+
+from kbench.engine_args import (Translator, ffmpeg_command, ffmpeg_encoders,  # noqa: E402
+                                load_presets, parse_print_options)
+
+VIDEO_PROFILES = (2603, 2201, 2607)  # H.264 MP4, PAL DVD, XviD AVI
+AUDIO_PROFILES = (2700, 2702)  # MP3, M4A
+TRIM = "0,4"  # seconds: the first four of each file keep the run short
+DURATION_SLACK = 0.5
+START_SLACK = 0.1
+TIMEOUT = 300
+
+# What an encoder the profiles name writes, as ffprobe calls it.
+CODEC_OF_ENCODER = {"libx264": "h264", "libxvid": "mpeg4", "mpeg4": "mpeg4",
+                    "mpeg2video": "mpeg2video", "libmp3lame": "mp3", "libfaac": "aac",
+                    "aac": "aac", "ac3": "ac3", "mp2": "mp2"}
+
+
+def probe(path):
+    """ffprobe's streams and format of a file, or None when it cannot read it."""
+    done = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format",
+                           "-count_packets", "-of", "json", str(path)],
+                          capture_output=True, text=True, timeout=TIMEOUT)
+    if done.returncode != 0:
+        return None
+    try:
+        return json.loads(done.stdout)
+    except ValueError:
+        return None
+
+
+def number(value):
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        return None
+
+
+def streams_of(info, kind):
+    return [s for s in info.get("streams", []) if s.get("codec_type") == kind
+            and int(s.get("nb_read_packets") or 0) > 0]
+
+
+def duration_of(info):
+    """The longest stream's end, else the container's duration."""
+    ends = []
+    for s in info.get("streams", []):
+        start, length = number(s.get("start_time")), number(s.get("duration"))
+        if length is not None:
+            ends.append(length + (start or 0))
+    if ends:
+        return max(ends)
+    return number(info.get("format", {}).get("duration"))
+
+
+@dataclass
+class Case:
+    source: Path
+    profile: int
+    problems: list = field(default_factory=list)
+    note: str = ""
+
+    @property
+    def name(self):
+        return f"{self.source.name} with profile {self.profile}"
+
+
+class Checker:
+    def __init__(self, cli, work):
+        self.cli = cli
+        self.work = work
+        self.translator = Translator(load_presets(ROOT / "engine/preset_table.cpp"),
+                                     ffmpeg_encoders())
+
+    def ours_folder(self, case):
+        return self.work / "ours" / f"{case.source.stem}-{case.profile}"
+
+    def run(self, case):
+        ours = self.ours_folder(case)
+        theirs = self.work / "theirs" / f"{case.source.stem}-{case.profile}"
+        for folder in (ours, theirs):
+            shutil.rmtree(folder, ignore_errors=True)
+            folder.mkdir(parents=True)
+        printed = subprocess.run([self.cli, "convert", "--print-options", "--profile",
+                                  str(case.profile), "--trim", TRIM, "--output-dir", str(ours),
+                                  str(case.source)], capture_output=True, text=True,
+                                 timeout=TIMEOUT)
+        jobs = parse_print_options(printed.stdout) if printed.returncode == 0 else []
+        if not jobs:
+            # A file the probe refuses is left out before any option is made.
+            return self.expect_refusal(case, ours, None)
+        job = jobs[0]
+        reference = theirs / Path(job.destination).name
+        command = ffmpeg_command(self.translator, job, case.source, reference)
+        done = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT)
+        promised = self.promised_codecs(job)
+        reference_info = probe(reference) if done.returncode == 0 else None
+        if not reference_info or not self.holds(reference_info, promised):
+            return self.expect_refusal(case, ours, done.stderr.strip().splitlines()[-1:])
+        self.expect_conversion(case, ours, promised, reference_info)
+
+    def promised_codecs(self, job):
+        """Codec per kind the job asks for, restricted to the kinds the source has."""
+        source = probe(Path(job.source)) or {}
+        pairs = dict(job.output_pairs)
+        promised = {}
+        for kind, option, off in (("video", "vcodec", "vn"), ("audio", "acodec", "an")):
+            if pairs.get(off, "0") not in ("0", "") or not streams_of(source, kind):
+                continue
+            encoder = self.translator.encoder(pairs.get(option, ""))
+            promised[kind] = CODEC_OF_ENCODER.get(encoder, encoder)
+        return promised
+
+    @staticmethod
+    def holds(info, promised):
+        return bool(promised) and all(
+            [s.get("codec_name") for s in streams_of(info, kind)] == [codec]
+            for kind, codec in promised.items())
+
+    def expect_conversion(self, case, ours, promised, reference_info):
+        status, err = self.convert(case, ours)
+        outputs = list(ours.iterdir())
+        if status != 0 or len(outputs) != 1:
+            case.problems.append(f"the ffmpeg command line converts it, we do not "
+                                 f"(status {status}): {err[-3:]}")
+            return
+        info = probe(outputs[0])
+        if not info:
+            case.problems.append(f"ffprobe cannot read {outputs[0]}")
+            return
+        for kind, codec in promised.items():
+            found = [s.get("codec_name") for s in streams_of(info, kind)]
+            if found != [codec]:
+                case.problems.append(f"{kind} streams {found}, promised [{codec}]")
+        ours_s, theirs_s = duration_of(info), duration_of(reference_info)
+        if ours_s is None or theirs_s is None or abs(ours_s - theirs_s) > DURATION_SLACK:
+            case.problems.append(f"lasts {ours_s} s, the ffmpeg command line's {theirs_s} s")
+        starts = [number(streams_of(info, kind)[0].get("start_time")) for kind in promised
+                  if streams_of(info, kind)]
+        if len(starts) == 2 and None not in starts and abs(starts[0] - starts[1]) > START_SLACK:
+            case.problems.append(f"video starts at {starts[0]} s, audio at {starts[1]} s")
+        case.note = f"{ours_s} s against {theirs_s} s"
+
+    def expect_refusal(self, case, ours, their_reason):
+        status, err = self.convert(case, ours)
+        case.note = f"not converted by the ffmpeg command line either ({their_reason})"
+        if status == 0:
+            # Doing better than the command line is welcome when the output is sound.
+            outputs = list(ours.iterdir())
+            if len(outputs) != 1 or not probe(outputs[0]):
+                case.problems.append("reported as converted, but the output is unreadable")
+            return
+        if not any(case.source.name in line and ": " in line for line in err):
+            case.problems.append(f"no message naming the file: {err[-3:]}")
+        left = [p.name for p in ours.iterdir()]
+        if left:
+            case.problems.append(f"left {left} behind")
+
+    def convert(self, case, ours):
+        done = subprocess.run([self.cli, "convert", "--profile", str(case.profile), "--trim",
+                               TRIM, "--output-dir", str(ours), str(case.source)],
+                              capture_output=True, text=True, timeout=TIMEOUT)
+        return done.returncode, done.stderr.strip().splitlines()
+
+
+def install_cli(built, folder):
+    """A copy of the program in a folder of its own: it reads no settings but its own, so
+    every profile converts with its catalogue defaults."""
+    shutil.rmtree(folder, ignore_errors=True)
+    folder.mkdir(parents=True)
+    for name in (built.name, "kestrelxboxformat.ini", "libkestrel_effects_qt.so"):
+        if (built.parent / name).exists():
+            shutil.copy2(built.parent / name, folder / name)
+    return folder / built.name
+
+
+def cases_of(corpus):
+    cases = []
+    for source in sorted(p for p in corpus.iterdir() if p.is_file() and p.suffix != ".md"):
+        info = probe(source) or {}
+        video = bool(streams_of(info, "video")) or not info
+        profiles = VIDEO_PROFILES if video else AUDIO_PROFILES
+        cases.extend(Case(source, profile) for profile in profiles)
+    return cases
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cli", required=True, type=Path)
+    parser.add_argument("--work", required=True, type=Path)
+    parser.add_argument("--corpus", type=Path, default=ROOT.parent / "shared" / "corpus")
+    parser.add_argument("--jobs", type=int, default=2)
+    args = parser.parse_args()
+    if not args.corpus.is_dir():
+        print(f"SKIPPED: the corpus is absent ({args.corpus})")
+        return 0
+    work = args.work.resolve()
+    checker = Checker(install_cli(args.cli.resolve(), work / "bin"), work)
+    cases = cases_of(args.corpus)
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        list(pool.map(checker.run, cases))
+    failed = [c for c in cases if c.problems]
+    for c in cases:
+        print(f"{'FAIL' if c.problems else 'ok  '} {c.name}: {c.note}")
+        for problem in c.problems:
+            print(f"       {problem}")
+    print(f"{len(cases) - len(failed)} of {len(cases)} cases hold")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
