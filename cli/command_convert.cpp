@@ -1,16 +1,11 @@
 // kestrel-cli convert: the windows' conversion run without windows. The files become a
 // job list, every job gets the edits of the command line, and the run control converts
 // them with the chosen profile while a progress line follows.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,12 +16,16 @@
 #include "cli/command_convert_progress.h"
 #include "cli/command_convert_setup.h"
 #include "cli/command_registry.h"
+#include "cli/stop_signals.h"
+#include "effects/image_mark.h"
 #include "effects/item_effects.h"
 #include "effects/offscreen_gui.h"
 #include "engine/ext_options.h"
+#include "engine/option_check.h"
 #include "engine/task_option_plan.h"
 #include "jobs/profile_defaults.h"
 #include "jobs/run_control.h"
+#include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "medialib/media_logger.h"
 #include "settings/locations.h"
@@ -38,23 +37,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 130;
-
-volatile std::sig_atomic_t g_stop_signal = 0;
-
-void OnStopSignal(int signal_number) {
-  g_stop_signal = signal_number;
-}
-
-// Ctrl-C and SIGTERM ask for a clean stop; a second one ends the program at once.
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 void Error(const std::string& text) {
   std::fprintf(stderr, "kestrel-cli convert: %s\n", text.c_str());
@@ -107,6 +89,7 @@ class ConvertRun {
     AddFiles();
     if (list_.Empty()) return Summary();
     jobs::TRunControl control(list_, settings_, catalogue_);
+    control_ = &control;
     Configure(control);
     if (options_.print_options) return PrintOptions(control);
     return Convert(control);
@@ -129,17 +112,17 @@ class ConvertRun {
   }
 
   void AddFiles() {
-    const jobs::TAddReport report = list_.Add(options_.files, settings_, catalogue_);
+    const jobs::TAddReport report =
+        list_.Add(options_.files, settings_, catalogue_, {},
+                  options_.print_options ? jobs::TFolderUse::kLookOnly : jobs::TFolderUse::kCreate);
     for (const std::string& warning : report.warnings) Error("warning: " + warning);
     for (const jobs::TAddSkip& skip : report.skipped) Fail(skip.file, skip.reason);
     for (int row = 0; row < list_.Count(); ++row) ApplyEdits(options_.edits, list_.Record(row));
   }
 
+  // Each reason is printed once, in the list at the end.
   void Fail(const std::string& file, const std::string& reason) {
     failures_.push_back({file, reason});
-    // The probe's texts name the file already.
-    const bool named = reason.rfind(file + ":", 0) == 0;
-    reporter_.Line(stderr, "kestrel-cli convert: " + (named ? reason : file + ": " + reason));
   }
 
   void Configure(jobs::TRunControl& control) {
@@ -154,11 +137,12 @@ class ConvertRun {
     control.SetJobAdjuster([this](jobs::TPreparedJob& job) {
       AddExtraLines(job);
       if (options_.no_hook) job.output.CustomHook = false;
-      destinations_[job.row] = job.destination;
     });
     jobs::TRunEvents events;
+    // An error that ends the preparation is LastErrMsg of Start, printed once from there.
     events.message = [this](const std::string& title, const std::string& text) {
-      reporter_.Line(stderr, "kestrel-cli convert: " + title + ": " + text);
+      if (title == jobs::kWarningTitle)
+        reporter_.Line(stderr, "kestrel-cli convert: warning: " + text);
     };
     events.left_out = [this](const jobs::TLeftOutJob& job) {
       Fail(list_.Row(job.row).Caption, job.reason);
@@ -179,7 +163,22 @@ class ConvertRun {
   void AddExtraLines(jobs::TPreparedJob& job) {
     for (const std::string& line : options_.extra_lines)
       job.output.ExtOptions += (job.output.ExtOptions.empty() ? "" : "\n") + line;
-    if (!override_checked_) WarnOverriddenLines(job.output);
+    if (override_checked_) return;
+    WarnOverriddenLines(job.output);
+    if (!options_.extra_lines.empty()) WarnUnknownLines(job.output);
+  }
+
+  // A name nothing takes would pass without a word and have no effect.
+  void WarnUnknownLines(const TOutputOptions& output) {
+    if (!LibsLoaded(kEngineLibs) && !LoadLibs(kEngineLibs)) return;  // Start says why
+    for (const std::string& name : UnknownOptionNames(output)) {
+      const bool own = std::any_of(
+          options_.extra_lines.begin(), options_.extra_lines.end(),
+          [&](const std::string& line) { return SplitOptionLines(line).front().name == name; });
+      if (own)
+        reporter_.Line(stderr, "kestrel-cli convert: warning: -x " + name +
+                                   ": no option of that name; it has no effect");
+    }
   }
 
   // The record's own fields are applied after the extra lines, so a line naming one of
@@ -209,7 +208,7 @@ class ConvertRun {
     const std::string& file = list_.Row(row).Caption;
     if (info.Finished) {
       ++converted_;
-      reporter_.Ended(info.TaskIndex, file, "converted to " + destinations_[row]);
+      reporter_.Ended(info.TaskIndex, file, "converted to " + control_->OutputFile(row));
       return;
     }
     if (stopping_) {
@@ -259,8 +258,8 @@ class ConvertRun {
     reporter_.SetJobCount(static_cast<int>(control.TaskRows().size()));
     while (!run_ended_) {
       main_thread_.RunUntil(
-          [&] { return run_ended_ || (g_stop_signal != 0 && !control.Cancelled()); });
-      if (g_stop_signal != 0 && !control.Cancelled()) {
+          [&] { return run_ended_ || (StopSignal() != 0 && !control.Cancelled()); });
+      if (StopSignal() != 0 && !control.Cancelled()) {
         reporter_.Line(stderr, "kestrel-cli convert: stopping...");
         stopping_ = true;
         control.Cancel();
@@ -274,9 +273,8 @@ class ConvertRun {
     if (stopping_) {
       std::printf("Stopped: %d of %d files converted.", converted_, total);
       for (int row : stopped_) {
-        const std::string& dest = destinations_[row];
-        std::error_code ec;  // a task stopped before it began leaves no file
-        if (!std::filesystem::exists(dest, ec)) continue;
+        const std::string dest = control_ ? control_->OutputFile(row) : std::string();
+        if (dest.empty()) continue;  // a task stopped before it wrote anything leaves no file
         std::printf(" The output of %s ends where it was stopped: %s.",
                     list_.Row(row).Caption.c_str(), dest.c_str());
       }
@@ -305,7 +303,7 @@ class ConvertRun {
   jobs::TJobList list_;
   ProgressReporter reporter_{stdout, isatty(STDOUT_FILENO) == 1,
                              static_cast<int>(options_.files.size())};
-  std::map<int, std::string> destinations_;  // by row
+  jobs::TRunControl* control_ = nullptr;  // while Run lasts
   std::vector<Failure> failures_;
   std::vector<int> stopped_;  // rows
   int converted_ = 0;
@@ -314,26 +312,28 @@ class ConvertRun {
   bool override_checked_ = false;  // extra lines checked against the first job's plan
 };
 
-// The working copy of the settings gets the command's profile, folder and zoom.
+// The working copy of the settings gets the command's profile and folder, the catalogue's
+// defaults for every key of the profile it does not hold, then the command's zoom (so the
+// choice is not overwritten by a default). Printing the options creates no folder.
 std::string ApplyChoices(const ConvertOptions& options, int code,
                          const settings::IniFile& catalogue, settings::IniFile& settings) {
   std::vector<settings::IniFile::Entry> entries = {{std::string(settings::kSettingsSection),
                                                     std::string(settings::key::kFormatCode),
                                                     std::to_string(code)}};
   if (!options.output_dir.empty()) {
-    if (std::string reason = PrepareOutputFolder(options.output_dir); !reason.empty())
+    if (std::string reason = options.print_options ? "" : PrepareOutputFolder(options.output_dir);
+        !reason.empty())
       return "cannot use the output folder " + options.output_dir + ": " + reason;
     entries.push_back({std::string(settings::kSettingsSection),
                        std::string(settings::key::kOutPutDir), options.output_dir});
   }
-  if (!options.zoom.empty()) {
-    entries.push_back({settings::ProfileSection(code),
-                       std::string(settings::KeysOf(settings::ProfileSetting::kZoom).para_key),
-                       options.zoom});
-  }
-  if (!settings.WriteEntries(entries)) return settings.LastErrMsg();
-  if (!jobs::ProfileIsTuned(settings, code) &&
-      !jobs::WriteProfileDefaults(catalogue, settings, code))
+  if (!settings.WriteEntries(entries) ||
+      !jobs::WriteMissingProfileDefaults(catalogue, settings, code))
+    return settings.LastErrMsg();
+  if (!options.zoom.empty() &&
+      !settings.WriteString(settings::ProfileSection(code),
+                            settings::KeysOf(settings::ProfileSetting::kZoom).para_key,
+                            options.zoom))
     return settings.LastErrMsg();
   return "";
 }
@@ -350,13 +350,20 @@ int RunConvert(const std::vector<std::string>& args) {
     return 0;
   }
   // A mark that cannot be read would leave every picture unmarked, one log line each.
-  if (const std::string& image = options.edits.WaterImage;
-      !image.empty() && access(image.c_str(), R_OK) != 0) {
-    Error("cannot read the image mark " + image + ": " + std::strerror(errno));
-    return kExitUsage;
+  if (const std::string& image = options.edits.WaterImage; !image.empty()) {
+    if (std::string problem = MarkImageProblem(image); !problem.empty()) {
+      Error(problem);
+      return kExitUsage;
+    }
   }
   const std::string settings_path = settings::SettingsFilePath();
   const settings::IniFile catalogue(settings::CatalogueFilePath());
+  if (std::string problem =
+          settings::CatalogueProblem(catalogue.FileName(), settings::ExecutableDir());
+      !problem.empty()) {
+    Error(problem);
+    return kExitFailed;
+  }
   std::string error;
   const int code =
       ResolveProfile(options.profile, settings::IniFile(settings_path), catalogue, error);
@@ -365,6 +372,7 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   SettingsCopy settings(settings_path);
+  if (!settings.warning().empty()) Error("warning: " + settings.warning());
   if (!settings.ok()) {
     Error(settings.error());
     return kExitFailed;

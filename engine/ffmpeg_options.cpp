@@ -33,7 +33,11 @@ TPendingNames TFFmpegOptions::PendingNames() const {
 }
 
 bool TFFmpegOptions::SetAVOption(const std::string& name, const std::string& value) {
-  return generic_.Set(name, value, PendingNames()) == TSetResult::kSet;
+  return TrySetAVOption(name, value) == TSetResult::kSet;
+}
+
+TSetResult TFFmpegOptions::TrySetAVOption(const std::string& name, const std::string& value) {
+  return generic_.Set(name, value, PendingNames());
 }
 
 // "copy" selects stream copy; any other text names the encoder, which also ends a stream

@@ -6,6 +6,7 @@
 
 #include "jobs/frame_zoom.h"
 #include "jobs/option_text.h"
+#include "jobs/profile_values.h"
 #include "probe/av_probe.h"
 #include "settings/catalogue_keys.h"
 #include "settings/profile_keys.h"
@@ -50,6 +51,16 @@ constexpr std::array<std::string_view, 2> kProgramStreams = {"vcd", "vob"};
 constexpr std::int32_t kSvcdTarget = 2;
 constexpr int kNtscDvHeight = 480;
 
+// The largest picture the encoders take: no side above 16384 and, with their margins,
+// (w + 128) x (h + 128) below 2^28 pixels.
+constexpr long long kMaxFrameSide = 16384;
+constexpr long long kMaxPaddedFramePixels = (1LL << 31) / 8;
+
+bool FrameSizeFits(TFrameSize size) {
+  return size.width <= kMaxFrameSide && size.height <= kMaxFrameSide &&
+         (size.width + 128LL) * (size.height + 128LL) < kMaxPaddedFramePixels;
+}
+
 template <size_t N>
 bool OneOf(const std::array<std::string_view, N>& table, std::string_view value) {
   for (std::string_view entry : table) {
@@ -73,6 +84,7 @@ class TBuilder {
       : inputs_(inputs),
         out_(out),
         in_(in),
+        values_(inputs.settings, inputs.catalogue, inputs.code),
         format_(settings::ReadFormat(inputs.catalogue, inputs.code)),
         format_lower_(Lower(format_)) {}
 
@@ -93,8 +105,7 @@ class TBuilder {
 
  private:
   std::string Para(ProfileSetting setting) const {
-    return settings::ReadPara(inputs_.settings, inputs_.code, setting,
-                              settings::ParaReader::kOptionBuilder);
+    return values_.Para(setting, settings::ParaReader::kOptionBuilder);
   }
 
   void ApplyDiscTarget() {
@@ -109,9 +120,8 @@ class TBuilder {
   }
 
   void BuildAudioOnly() {
-    const std::string encoder = inputs_.settings.ReadString(
-        settings::ProfileSection(inputs_.code),
-        settings::KeysOf(ProfileSetting::kAudioEncoder).para_key, settings::kAudioOnlyAudioEncoder);
+    const std::string encoder = values_.Chosen(ProfileSetting::kAudioEncoder)
+                                    .value_or(std::string(settings::kAudioOnlyAudioEncoder));
     out_.AudioCodec = AudioEncoderName(encoder);
     if (auto channels = PositiveInteger(Para(ProfileSetting::kChannel))) {
       out_.AudioChannels = *channels;
@@ -158,8 +168,13 @@ class TBuilder {
     if (OneOf(kContainerFormats, format_lower_)) out_.FileFormat = format_;
 
     const TFrameSize source{inputs_.source.width, inputs_.source.height};
-    const TFrameSize target = TargetFrameSize(Para(ProfileSetting::kVideoSize), out_.VideoCodec,
-                                              source, inputs_.ask_frame_size);
+    const std::string size_text = Para(ProfileSetting::kVideoSize);
+    const TFrameSize target =
+        TargetFrameSize(size_text, out_.VideoCodec, source, inputs_.ask_frame_size);
+    if (size_text != kAsSource && !FrameSizeFits(target))
+      throw TOptionBuildError("The frame size '" + size_text + "' (paraVideoSize) is larger than " +
+                              "a picture can be: at most 16384 on a side and about 268 million " +
+                              "pixels");
     for (std::int32_t* crop : {&out_.CropTop, &out_.CropBottom, &out_.CropLeft, &out_.CropRight}) {
       if (*crop == -1) *crop = 0;
     }
@@ -233,6 +248,7 @@ class TBuilder {
   const TBuildInputs& inputs_;
   TOutputOptions& out_;
   TInputOptions& in_;
+  const TProfileValues values_;
   const std::string format_;
   const std::string format_lower_;
 };

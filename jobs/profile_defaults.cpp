@@ -31,9 +31,10 @@ std::optional<std::string> ValidFrameSize(const std::string& text) {
   if (x == std::string::npos) return std::nullopt;
   const std::string a = text.substr(0, x), b = text.substr(x + 1);
   if (!IsInteger(a) || !IsInteger(b)) return std::nullopt;
-  auto even = [](long side) { return side / 2 * 2 == 0 ? 2L : side / 2 * 2; };
-  return std::to_string(even(std::atol(a.c_str()))) + "x" +
-         std::to_string(even(std::atol(b.c_str())));
+  const long width = std::atol(a.c_str()) / 2 * 2, height = std::atol(b.c_str()) / 2 * 2;
+  // "0x0" and "1x1" are no picture: rounding them up would make one nobody asked for.
+  if (width < 2 || height < 2) return std::nullopt;
+  return std::to_string(width) + "x" + std::to_string(height);
 }
 
 class DefaultsWriter {
@@ -141,10 +142,23 @@ bool ProfileIsTuned(const settings::IniFile& settings, int code) {
   return false;
 }
 
+Entries ProfileDefaultEntries(const settings::IniFile& catalogue, int code) {
+  return DefaultsWriter(catalogue, code).Build();
+}
+
 bool WriteProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
                           int code) {
-  const Entries entries = DefaultsWriter(catalogue, code).Build();
+  const Entries entries = ProfileDefaultEntries(catalogue, code);
   return entries.empty() || settings.WriteEntries(entries);
+}
+
+bool WriteMissingProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
+                                 int code) {
+  const settings::IniDocument stored = settings.Load();
+  Entries missing;
+  for (settings::IniFile::Entry& entry : ProfileDefaultEntries(catalogue, code))
+    if (!stored.Find(entry.section, entry.key)) missing.push_back(std::move(entry));
+  return missing.empty() || settings.WriteEntries(missing);
 }
 
 }  // namespace kestrel::jobs

@@ -4,9 +4,15 @@
 // Default button writes (mapped encoder names, volume in 256ths, channel counts).
 #pragma once
 
+#include <vector>
+
 #include "settings/ini_file.h"
 
 namespace kestrel::jobs {
+
+// The entries the Default button would write for the profile, in its order (see below).
+std::vector<settings::IniFile::Entry> ProfileDefaultEntries(const settings::IniFile& catalogue,
+                                                            int code);
 
 // True when the settings file holds a "para" value of any of the profile's nine choice
 // settings.
@@ -19,5 +25,10 @@ bool ProfileIsTuned(const settings::IniFile& settings, int code);
 // left out. False when the file cannot be written (LastErrMsg of the file).
 bool WriteProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
                           int code);
+
+// The same, key by key: only the keys the profile's section does not hold yet are
+// written, so a profile tuned in part keeps every value it has.
+bool WriteMissingProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
+                                 int code);
 
 }  // namespace kestrel::jobs

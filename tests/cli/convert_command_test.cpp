@@ -135,7 +135,7 @@ const MistakeCase kMistakes[] = {
        return "--image " + Q(scratch + "/logo.bmp") + " --output-dir " + Q(out) + " " +
               Q(GoodClip("cli_a.avi"));
      },
-     2, "cannot read the image mark", 0},
+     2, "Cannot read the image mark", 0},
     {"NoHookWithAMark",
      [](const std::string& out, const std::string&) {
        return "--no-hook --text Hello --output-dir " + Q(out) + " " + Q(GoodClip("cli_a.avi"));
