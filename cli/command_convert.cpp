@@ -25,6 +25,7 @@
 #include "engine/task_option_plan.h"
 #include "jobs/profile_defaults.h"
 #include "jobs/run_control.h"
+#include "medialib/file_names.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "medialib/media_logger.h"
@@ -86,7 +87,9 @@ class ConvertRun {
   int Run() {
     SetMainThreadDispatcher(&main_thread_);
     ShowMediaLog();
+    HoldMediaLog();
     AddFiles();
+    ReleaseMediaLog();
     if (list_.Empty()) return Summary();
     jobs::TRunControl control(list_, settings_, catalogue_);
     control_ = &control;
@@ -107,8 +110,25 @@ class ConvertRun {
     if (level == llQuiet) return;
     logger.SetOnLog([this, level](const TLogInfo& info) {
       if (info.level == llQuiet ? level < llVerbose : info.level > level) return;
-      reporter_.Line(stderr, "kestrel-cli convert: " + info.message);
+      if (holding_) {
+        held_.push_back(info.message);
+      } else {
+        reporter_.Line(stderr, "kestrel-cli convert: " + info.message);
+      }
     });
+  }
+
+  // While files are probed (adding them, preparing the run) their lines are held back:
+  // the reason a file is left out is printed once, in the list at the end.
+  void HoldMediaLog() { holding_ = true; }
+  void ReleaseMediaLog() {
+    holding_ = false;
+    for (const std::string& line : held_) {
+      const bool listed = std::any_of(failures_.begin(), failures_.end(),
+                                      [&](const Failure& f) { return f.reason == line; });
+      if (!listed) reporter_.Line(stderr, "kestrel-cli convert: " + line);
+    }
+    held_.clear();
   }
 
   void AddFiles() {
@@ -123,6 +143,15 @@ class ConvertRun {
   // Each reason is printed once, in the list at the end.
   void Fail(const std::string& file, const std::string& reason) {
     failures_.push_back({file, reason});
+  }
+
+  // "FILE: reason", naming the file as it was given (the libraries got its absolute path).
+  static std::string FailureLine(const Failure& failure) {
+    for (const std::string& named : {failure.file, LocalFilePath(failure.file)}) {
+      if (failure.reason.rfind(named + ":", 0) == 0)
+        return failure.file + failure.reason.substr(named.size());
+    }
+    return failure.file + ": " + failure.reason;
   }
 
   void Configure(jobs::TRunControl& control) {
@@ -223,10 +252,12 @@ class ConvertRun {
   }
 
   int PrintOptions(jobs::TRunControl& control) {
+    HoldMediaLog();
     jobs::TRunPlan plan = control.Prepare();
     for (const std::string& warning : plan.warnings) Error("warning: " + warning);
     for (const jobs::TSkippedJob& skipped : plan.skipped)
       Fail(list_.Row(skipped.row).Caption, skipped.reason);
+    ReleaseMediaLog();
     if (!plan.error.empty()) {
       Error(plan.error);
       return kExitFailed;
@@ -251,7 +282,10 @@ class ConvertRun {
     }
     InstallStopHandlers();
     reporter_.Begin();
-    if (!control.Start()) {
+    HoldMediaLog();
+    const bool started = control.Start();
+    ReleaseMediaLog();
+    if (!started) {
       if (failures_.empty()) Error(control.LastErrMsg());
       return Summary();
     }
@@ -286,11 +320,7 @@ class ConvertRun {
     if (!failures_.empty()) {
       std::fprintf(stderr, "Not converted:\n");
       for (const Failure& failure : failures_)
-        std::fprintf(stderr, "  %s\n",
-                     (failure.reason.rfind(failure.file + ":", 0) == 0
-                          ? failure.reason
-                          : failure.file + ": " + failure.reason)
-                         .c_str());
+        std::fprintf(stderr, "  %s\n", FailureLine(failure).c_str());
     }
     if (stopping_) return kExitStopped;
     return failures_.empty() && converted_ == total ? 0 : kExitFailed;
@@ -310,6 +340,8 @@ class ConvertRun {
   bool run_ended_ = false;
   bool stopping_ = false;          // a stop signal cancelled the run
   bool override_checked_ = false;  // extra lines checked against the first job's plan
+  bool holding_ = false;           // media log lines are held back (see HoldMediaLog)
+  std::vector<std::string> held_;
 };
 
 // The working copy of the settings gets the command's profile and folder, the catalogue's

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "jobs/folder_lock.h"
 
@@ -34,17 +35,28 @@ TRename RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? TRename::kDone : TRename::kFailed;
 }
 
+bool StillOurs(const TClaim& claim, struct stat& st) {
+  return ::lstat(claim.partial.c_str(), &st) == 0 && st.st_dev == claim.device &&
+         st.st_ino == claim.inode;
+}
+
+// Removes the claim's partial file if it is still the one the claim made.
+void RemoveIfOurs(const TClaim& claim) {
+  struct stat st {};
+  if (StillOurs(claim, st)) ::unlink(claim.partial.c_str());
+}
+
 }  // namespace
 
-long long FileBytes(const std::string& path) {
+long long TOutputClaims::WrittenBytes(const TClaim& claim) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  return StillOurs(claim, st) ? static_cast<long long>(st.st_size) : -1;
 }
 
 TOutputClaims::TOutputClaims() = default;
 
 TOutputClaims::~TOutputClaims() {
-  for (const std::string& partial : open_) ::unlink(partial.c_str());
+  for (const auto& [partial, claim] : open_) RemoveIfOurs(claim);
 }
 
 std::string TOutputClaims::LockFolder(const std::string& folder) {
@@ -55,16 +67,17 @@ std::string TOutputClaims::LockFolder(const std::string& folder) {
   return {};
 }
 
-// Creates the partial file of `destination`; `claimed` stays false when another run
-// holds the name.
-std::string TOutputClaims::TryClaim(const std::string& destination, bool& claimed) {
-  claimed = false;
+// Creates the partial file of `destination` and fills `claim`; claim.partial stays empty
+// when another run holds the name.
+std::string TOutputClaims::TryClaim(const std::string& destination, TClaim& claim) {
   const std::string partial = PartialName(destination);
   const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return {};
     return "Cannot create " + partial + ": " + std::strerror(errno);
   }
+  struct stat st {};
+  ::fstat(fd, &st);
   ::close(fd);
   // The destination may have been published between the check and the claim.
   bool taken = false;
@@ -73,8 +86,11 @@ std::string TOutputClaims::TryClaim(const std::string& destination, bool& claime
     ::unlink(partial.c_str());
     return error.empty() ? error : "Cannot use " + destination + ": " + error;
   }
-  claimed = true;
-  open_.insert(partial);
+  claim.destination = destination;
+  claim.partial = partial;
+  claim.device = st.st_dev;
+  claim.inode = st.st_ino;
+  open_[partial] = claim;
   return {};
 }
 
@@ -83,17 +99,16 @@ std::string TOutputClaims::Claim(const TDestPattern& pattern, const std::string&
   if (std::string error = LockFolder(pattern.folder); !error.empty()) return error;
   std::set<std::string> tried;
   std::string candidate = wanted;
+  claim = {};
+  claim.pattern = pattern;
   for (;;) {
-    bool claimed = false;
-    if (std::string error = TryClaim(candidate, claimed); !error.empty()) return error;
-    if (claimed) break;
+    if (std::string error = TryClaim(candidate, claim); !error.empty()) return error;
+    if (!claim.partial.empty()) return {};
     tried.insert(candidate);
     std::string error;
     candidate = FirstFreeName(pattern, 0, tried, error);
     if (candidate.empty()) return error;
   }
-  claim = {pattern, candidate, PartialName(candidate)};
-  return {};
 }
 
 std::string TOutputClaims::Publish(const TClaim& claim, std::string& published) {
@@ -118,7 +133,7 @@ std::string TOutputClaims::Publish(const TClaim& claim, std::string& published) 
 }
 
 void TOutputClaims::Discard(const TClaim& claim) {
-  ::unlink(claim.partial.c_str());
+  RemoveIfOurs(claim);
   open_.erase(claim.partial);
 }
 

@@ -12,9 +12,9 @@
 // partial files that killed runs left behind.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "jobs/dest_name.h"
@@ -25,6 +25,10 @@ struct TClaim {
   TDestPattern pattern;
   std::string destination;
   std::string partial;
+  // The partial file made by the claim: a file of that name made later by another run
+  // (after ours was removed) is never touched.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 class TFolderLock;
@@ -46,16 +50,15 @@ class TOutputClaims {
   std::string Publish(const TClaim& claim, std::string& published);
   // Removes the partial file.
   void Discard(const TClaim& claim);
+  // The size of the claim's partial file, -1 when it is gone (or is another run's now).
+  static long long WrittenBytes(const TClaim& claim);
 
  private:
   std::string LockFolder(const std::string& folder);
-  std::string TryClaim(const std::string& destination, bool& claimed);
+  std::string TryClaim(const std::string& destination, TClaim& claim);
 
-  std::set<std::string> open_;  // partial files neither published nor discarded
+  std::map<std::string, TClaim> open_;  // by partial name: neither published nor discarded
   std::map<std::string, std::unique_ptr<TFolderLock>> locks_;  // by folder
 };
-
-// The size of the file in bytes, -1 when it is not there.
-long long FileBytes(const std::string& path);
 
 }  // namespace kestrel::jobs

@@ -261,7 +261,7 @@ void TRunControl::SettleOutput(int row, TTerminateInfo& info) {
   claims_by_row_.erase(it);
   ReplaceAll(info.ExceptionMsg, claim.partial, claim.destination);
   const bool stopped = !info.Finished && !info.Exception;
-  const bool written = FileBytes(claim.partial) > 0;
+  const bool written = TOutputClaims::WrittenBytes(claim) > 0;
   if (info.Finished && !written) {
     info.Finished = false;
     info.Exception = true;

@@ -98,9 +98,7 @@ std::string SourceFileProblem(const std::string& file_name) {
   if (stat(file_name.c_str(), &st) != 0) return {};  // the probe names the reason
   if (S_ISDIR(st.st_mode)) return file_name + ": is a folder";
   if (!S_ISREG(st.st_mode))
-    return file_name +
-           ": is not a regular file (a pipe, a device or a socket) and cannot be "
-           "converted";
+    return file_name + ": is not a regular file (it is a pipe, a device or a socket)";
   return {};
 }
 
