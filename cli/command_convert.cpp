@@ -23,7 +23,7 @@
 #include "engine/ext_options.h"
 #include "engine/option_check.h"
 #include "engine/task_option_plan.h"
-#include "jobs/profile_defaults.h"
+#include "jobs/profile_values.h"
 #include "jobs/run_control.h"
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
@@ -344,9 +344,10 @@ class ConvertRun {
   std::vector<std::string> held_;
 };
 
-// The working copy of the settings gets the command's profile and folder, the catalogue's
-// defaults for every key of the profile it does not hold, then the command's zoom (so the
-// choice is not overwritten by a default). Printing the options creates no folder.
+// The working copy of the settings gets the command's profile and folder, and the zoom:
+// the command's, else the profile's own, else the one the format panel's Default button
+// stores. Every other value the profile lacks is the catalogue's default item, read key
+// by key when the options are built. Printing the options creates no folder.
 std::string ApplyChoices(const ConvertOptions& options, int code,
                          const settings::IniFile& catalogue, settings::IniFile& settings) {
   std::vector<settings::IniFile::Entry> entries = {{std::string(settings::kSettingsSection),
@@ -359,14 +360,15 @@ std::string ApplyChoices(const ConvertOptions& options, int code,
     entries.push_back({std::string(settings::kSettingsSection),
                        std::string(settings::key::kOutPutDir), options.output_dir});
   }
-  if (!settings.WriteEntries(entries) ||
-      !jobs::WriteMissingProfileDefaults(catalogue, settings, code))
-    return settings.LastErrMsg();
-  if (!options.zoom.empty() &&
-      !settings.WriteString(settings::ProfileSection(code),
-                            settings::KeysOf(settings::ProfileSetting::kZoom).para_key,
-                            options.zoom))
-    return settings.LastErrMsg();
+  const jobs::TProfileValues values(settings, catalogue, code);
+  const settings::ProfileSetting zoom = settings::ProfileSetting::kZoom;
+  const std::string chosen = !options.zoom.empty()       ? options.zoom
+                             : values.FromSettings(zoom) ? ""
+                                                         : values.Chosen(zoom).value_or("");
+  if (!chosen.empty())
+    entries.push_back(
+        {settings::ProfileSection(code), std::string(settings::KeysOf(zoom).para_key), chosen});
+  if (!settings.WriteEntries(entries)) return settings.LastErrMsg();
   return "";
 }
 

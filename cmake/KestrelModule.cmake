@@ -70,3 +70,21 @@ function(kestrel_test)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
+
+# kestrel_qt_test(NAME <name> SOURCES ... [DEPS ...] [TIMEOUT seconds])
+# One Qt Test executable kestrel_<name>_qtest (QTEST_MAIN or a main of its own), registered
+# with CTest as ui.<name> and run with the offscreen platform: no display is needed.
+function(kestrel_qt_test)
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  set(target kestrel_${T_NAME}_qtest)
+  add_executable(${target} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${target} PRIVATE ${T_DEPS} kestrel_test_support Qt6::Test)
+  kestrel_warnings(${target})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ui.${T_NAME} COMMAND ${target})
+  set_tests_properties(ui.${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

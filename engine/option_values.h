@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "medialib/text_utils.h"
+
 namespace kestrel {
 
 // True unless the text is exactly "0" (an empty value means True).
@@ -21,8 +23,5 @@ double OptionFloatDef(const std::string& value, double fallback);
 std::string TrimText(const std::string& text);
 std::string LowerText(const std::string& text);
 bool SameTextIgnoringCase(const std::string& a, const std::string& b);
-
-// printf-style formatting into a std::string.
-std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "jobs/frame_zoom.h"
@@ -84,7 +85,10 @@ class TBuilder {
       : inputs_(inputs),
         out_(out),
         in_(in),
-        values_(inputs.settings, inputs.catalogue, inputs.code),
+        own_values_(inputs.values ? std::nullopt
+                                  : std::make_optional<TProfileValues>(
+                                        inputs.settings, inputs.catalogue, inputs.code)),
+        values_(inputs.values ? *inputs.values : *own_values_),
         format_(settings::ReadFormat(inputs.catalogue, inputs.code)),
         format_lower_(Lower(format_)) {}
 
@@ -248,7 +252,8 @@ class TBuilder {
   const TBuildInputs& inputs_;
   TOutputOptions& out_;
   TInputOptions& in_;
-  const TProfileValues values_;
+  const std::optional<TProfileValues> own_values_;
+  const TProfileValues& values_;
   const std::string format_;
   const std::string format_lower_;
 };

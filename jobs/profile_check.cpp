@@ -65,16 +65,20 @@ class TChecker {
            ") is not one Kestrel knows";
   }
 
-  // The catalogue's default frame size must be a picture: the format panel refuses the
-  // others and nothing would be stored.
+  // The catalogue's default frame size must be a picture: the format panel would turn
+  // "0x0" into a 2x2 picture nobody asked for.
   std::string FrameSize() const {
-    if (values_.Chosen(ProfileSetting::kVideoSize)) return {};
+    if (values_.FromSettings(ProfileSetting::kVideoSize)) return {};
     const settings::ChoiceList list =
         settings::ReadChoiceList(catalogue_, code_, ProfileSetting::kVideoSize);
     const int index = settings::ReadDefaultIndex(catalogue_, code_, ProfileSetting::kVideoSize);
     if (!list.applies || !list.HasIndex(index)) return {};
     const std::string& item = list.items[static_cast<size_t>(index)];
     if (Lower(item).find("as source") != std::string::npos) return {};
+    const size_t x = item.rfind('x');
+    const auto width = ParseInteger(item.substr(0, x == std::string::npos ? 0 : x));
+    const auto height = ParseInteger(x == std::string::npos ? "" : item.substr(x + 1));
+    if (width && height && *width >= 2 && *height >= 2) return {};
     return Label() + " has no usable frame size: '" + item + "' of " + Catalogue() +
            " (key VideoSize) is not a picture size";
   }

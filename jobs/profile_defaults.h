@@ -18,17 +18,11 @@ std::vector<settings::IniFile::Entry> ProfileDefaultEntries(const settings::IniF
 // settings.
 bool ProfileIsTuned(const settings::IniFile& settings, int code);
 
-// Writes the profile's defaults in one change of the settings file, in the Default
-// button's order: video encoder (with the H.264 extras for "h264"), frame size, frame
-// rate, video bit rate, zoom, audio encoder, audio bit rate, sample rate, channels,
-// volume. A setting whose list does not apply or whose default item cannot be used is
-// left out. False when the file cannot be written (LastErrMsg of the file).
+// Writes the profile's defaults as the format panel's Default button does (TFormatPanel::
+// Default), without showing its messages: one change of the settings file. A setting
+// whose list does not apply or whose default item cannot be used is left out. False when
+// the file cannot be written (LastErrMsg of the file).
 bool WriteProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
                           int code);
-
-// The same, key by key: only the keys the profile's section does not hold yet are
-// written, so a profile tuned in part keeps every value it has.
-bool WriteMissingProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
-                                 int code);
 
 }  // namespace kestrel::jobs

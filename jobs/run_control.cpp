@@ -29,6 +29,26 @@ int RunShellCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Characters of a UTF-8 text (bytes that start a character).
+size_t CharacterCount(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+// The first `count` characters, never cutting one in two.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t taken = 0; end < text.size() && taken < count; ++taken) {
+    ++end;
+    while (end < text.size() && IsContinuationByte(text[end])) ++end;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::optional<TThreadPriority> ThreadPriorityOf(int setting) {
@@ -53,11 +73,11 @@ int ProgressPercent(const TProgressInfo& info) {
 }
 
 std::string ShortCaption(const std::string& caption) {
-  if (caption.size() < 51) return caption;
+  if (CharacterCount(caption) < 51) return caption;
   const size_t slash = caption.find_last_of('/');
   const size_t dot = caption.find_last_of('.');
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return caption.substr(0, 44) + ".." + (has_ext ? caption.substr(dot) : std::string());
+  return FirstCharacters(caption, 44) + ".." + (has_ext ? caption.substr(dot) : std::string());
 }
 
 TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
@@ -72,6 +92,21 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
       "[" + std::to_string(info.TaskIndex + 1) + "/" + std::to_string(task_count) + "]";
   texts.file = ShortCaption(caption);
   return texts;
+}
+
+TPostActionCommands ReadPostActionCommands(const settings::IniFile& settings) {
+  TPostActionCommands commands;
+  auto read = [&](std::string_view key, std::string& command) {
+    const std::string stored = settings.ReadString(settings::kSettingsSection, key, "");
+    if (!stored.empty()) command = stored;
+  };
+  read(settings::key::kOpenFolderCommand, commands.open_folder);
+  read(settings::key::kShutDownCommand, commands.shut_down);
+  return commands;
+}
+
+std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std::string& folder) {
+  return commands.open_folder + " " + ShellQuoted(folder);
 }
 
 TRunControl::TRunControl(TJobList& list, settings::IniFile& settings,
@@ -310,7 +345,7 @@ void TRunControl::RunPostActions() {
   };
   if (post_actions_.open_folder) {
     const std::string folder = settings::ReadOutputDir(settings_);
-    if (folder.size() > 2) run(commands_.open_folder + " " + ShellQuoted(folder));
+    if (folder.size() > 2) run(OpenFolderCommandLine(commands_, folder));
   }
   if (post_actions_.shut_down) run(commands_.shut_down);
 }

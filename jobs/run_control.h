@@ -57,6 +57,12 @@ struct TPostActionCommands {
   std::string shut_down = "systemctl poweroff";
 };
 
+// The commands stored in the settings ("OpenFolderCommand", "ShutDownCommand"), the
+// defaults above for those not stored or stored empty.
+TPostActionCommands ReadPostActionCommands(const settings::IniFile& settings);
+// The shell command line that opens `folder`.
+std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std::string& folder);
+
 struct TPostActions {
   bool open_folder = false;  // "Open the output folder after conversion"
   bool shut_down = false;    // "Shut down computer after conversion"

@@ -6,6 +6,7 @@
 
 #include "effects/image_mark.h"
 #include "jobs/profile_check.h"
+#include "jobs/profile_values.h"
 #include "jobs/source_facts.h"
 #include "medialib/file_names.h"
 #include "settings/catalogue_keys.h"
@@ -72,6 +73,7 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
     return plan;
   }
   TMarkCheck marks;
+  const TProfileValues values(inputs.settings, inputs.catalogue, code);
   const std::string suffix = "." + settings::ReadFileExt(inputs.catalogue, code);
   const std::string zoom = settings::ReadPara(
       inputs.settings, code, settings::ProfileSetting::kZoom, settings::ParaReader::kJobList);
@@ -108,9 +110,9 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
     record.Zoom = zoom;
     job.output.FileName = dest.path;
     try {
-      BuildOutputOptions(
-          {record, code, inputs.settings, inputs.catalogue, source.video, inputs.ask_frame_size},
-          job.output, job.input);
+      BuildOutputOptions({record, code, inputs.settings, inputs.catalogue, source.video,
+                          inputs.ask_frame_size, &values},
+                         job.output, job.input);
     } catch (const TOptionBuildError& e) {
       plan.error = e.what();
       plan.jobs.clear();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -175,6 +176,19 @@ std::string GetMetadataValue(const AVDictionary* metadata, const std::string& ke
   if (!metadata) return default_value;
   const AVDictionaryEntry* entry = av::av_dict_get(metadata, key.c_str(), nullptr, 0);
   return entry && entry->value ? entry->value : default_value;
+}
+
+std::string FormatText(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  const int size = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string text(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
+  va_end(args);
+  return text;
 }
 
 }  // namespace kestrel

@@ -36,6 +36,9 @@ std::string FormatClock(std::int64_t seconds);
 // "%.2f GB", "%.2f MB", "%.2f KB" (binary units, for sizes above each unit) or "%d Byte".
 std::string FormatFileSize(std::int64_t size_bytes);
 
+// printf-style formatting into a std::string.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // "Video", "Audio", "Data", "Subtitle", "Attachment" for the media types 0..4, else
 // "Unknown".
 std::string MediaTypeName(int media_type);

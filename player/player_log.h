@@ -4,12 +4,10 @@
 #include <string>
 
 #include "medialib/media_logger.h"
+#include "medialib/text_utils.h"
 
 namespace kestrel {
 
 void PlayerLog(TLogLevel level, const std::string& text);
-
-// printf-style formatting into a std::string.
-std::string FormatText(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
 
 }  // namespace kestrel

@@ -28,6 +28,9 @@ inline constexpr std::string_view kSnapBmp = "snapBmp";
 inline constexpr std::string_view kSnapJpg = "snapJpg";
 inline constexpr std::string_view kJpgCmp = "jpgCmp";
 inline constexpr std::string_view kDescription = "Description";  // in a profile section
+// Shell commands for opening a folder (the folder is appended) and shutting down.
+inline constexpr std::string_view kOpenFolderCommand = "OpenFolderCommand";
+inline constexpr std::string_view kShutDownCommand = "ShutDownCommand";
 }  // namespace key
 
 // Output folder ("OutPutDir"), default DefaultOutputFolder(). Checked when used

@@ -27,8 +27,13 @@ std::string TsanSuppressions() {
 // A hard link where the file system allows one (no copy of a large program per test).
 void LinkOrCopy(const fs::path& from, const fs::path& to) {
   std::error_code ec;
+  fs::remove(to, ec);
   fs::create_hard_link(from, to, ec);
   if (ec) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::string TsanAssignment() {
+  return "TSAN_OPTIONS=" + Q("suppressions=" + TsanSuppressions()) + " ";
 }
 
 }  // namespace
@@ -37,25 +42,43 @@ std::string Q(const std::string& text) {
   return ShellQuote(text);
 }
 
-CliInstall::CliInstall(const std::string& name) : CliInstall(name, std::nullopt) {
-  fs::copy_file(fs::path(KESTREL_CLI_PATH).parent_path() / "kestrelxboxformat.ini",
-                CatalogueFile());
+// The catalogue is copied, never linked: tests write catalogues of their own there.
+std::string InstallCli(const std::string& folder) {
+  const fs::path built(KESTREL_CLI_PATH);
+  fs::create_directories(folder);
+  for (const fs::path& file : {built, built.parent_path() / "libkestrel_effects_qt.so"})
+    if (fs::exists(file)) LinkOrCopy(file, fs::path(folder) / file.filename());
+  fs::copy_file(built.parent_path() / "kestrelxboxformat.ini",
+                fs::path(folder) / "kestrelxboxformat.ini", fs::copy_options::overwrite_existing);
+  return (fs::path(folder) / built.filename()).string();
+}
+
+CliRun RunCli(const std::string& program, const std::string& arguments,
+              const std::string& environment) {
+  static int runs = 0;
+  const std::string err_path = TempDir() + "/cli-support-stderr-" + std::to_string(++runs);
+  CliRun run;
+  run.status = RunCommand(
+      TsanAssignment() + environment + " " + Q(program) + " " + arguments + " 2>" + Q(err_path),
+      &run.out);
+  run.err = ReadText(err_path);
+  return run;
+}
+
+CliInstall::CliInstall(const std::string& name) : folder_(TempDir() + "/cli-bin/" + name) {
+  fs::remove_all(folder_);
+  fs::create_directories(TempFolder());
+  InstallCli(folder_);
 }
 
 CliInstall::CliInstall(const std::string& name, const std::optional<std::string>& catalogue)
-    : folder_(TempDir() + "/cli-bin/" + name) {
-  fs::remove_all(folder_);
-  fs::create_directories(TempFolder());
-  const fs::path built(KESTREL_CLI_PATH);
-  LinkOrCopy(built, Program());
-  LinkOrCopy(built.parent_path() / "libkestrel_effects_qt.so",
-             fs::path(folder_) / "libkestrel_effects_qt.so");
+    : CliInstall(name) {
+  fs::remove(CatalogueFile());
   if (catalogue) std::ofstream(CatalogueFile()) << *catalogue;
 }
 
 std::string CliInstall::CommandPrefix() const {
-  return "env TSAN_OPTIONS=" + Q("suppressions=" + TsanSuppressions()) +
-         " TMPDIR=" + Q(TempFolder()) + " " + Q(Program()) + " ";
+  return "env " + TsanAssignment() + "TMPDIR=" + Q(TempFolder()) + " " + Q(Program()) + " ";
 }
 
 CliRun CliInstall::Run(const std::string& arguments) const {

@@ -41,6 +41,17 @@ class CliInstall {
   std::string folder_;
 };
 
+// Copies (or links) the built program, its catalogue and its Qt module into `folder`
+// (created when missing, earlier copies replaced) and returns the program's path there. A
+// settings file is then read from that folder only, so a fresh folder starts from no
+// settings at all.
+std::string InstallCli(const std::string& folder);
+
+// Runs `program` with `arguments` (already quoted for the shell), after the environment
+// assignments `environment` ("NAME=value ..."), and collects its output and status.
+CliRun RunCli(const std::string& program, const std::string& arguments,
+              const std::string& environment = "");
+
 // The install every test shares: the shipped catalogue, no settings file.
 const CliInstall& SharedCli();
 CliRun Cli(const std::string& arguments);

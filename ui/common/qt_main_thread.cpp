@@ -1,4 +1,4 @@
-#include "ui/player/qt_main_thread.h"
+#include "ui/common/qt_main_thread.h"
 
 #include <QCoreApplication>
 #include <QThread>

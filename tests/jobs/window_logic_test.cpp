@@ -1,0 +1,144 @@
+// The Qt-free logic behind the main window: the ordered probe queue, the enabling rules of
+// its commands, the open-file filter and folder drops, and its status lines.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "jobs/job_commands.h"
+#include "jobs/open_file_filter.h"
+#include "jobs/probe_queue.h"
+#include "jobs/status_lines.h"
+#include "tests/jobs/jobs_test_files.h"
+
+namespace kestrel::jobs {
+namespace {
+
+TEST(ProbeQueue, ResultsComeBackInQueueOrder) {
+  // Earlier files take longer, so later ones finish first.
+  std::atomic<int> ready_calls{0};
+  TProbeQueue queue(
+      [](const std::string& file) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40 - 8 * std::stoi(file)));
+        TProbeResult result;
+        result.ok = file != "3";
+        result.duration_us = std::stoi(file) * 1000000;
+        return result;
+      },
+      [&] { ++ready_calls; }, 3);
+  queue.Enqueue({"0", "1", "2", "3", "4"});
+  EXPECT_TRUE(queue.Contains("2"));
+  std::vector<TProbedFile> taken;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (taken.size() < 5 && std::chrono::steady_clock::now() < deadline) {
+    for (TProbedFile& probed : queue.TakeReady()) taken.push_back(std::move(probed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(taken.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(taken[i].file, std::to_string(i));
+    EXPECT_EQ(taken[i].result.ok, i != 3);
+  }
+  EXPECT_GT(ready_calls, 0);
+  EXPECT_EQ(queue.Outstanding(), 0);
+  EXPECT_FALSE(queue.Contains("2"));
+}
+
+TEST(ProbeQueue, DestroyingDropsWhatIsNotStarted) {
+  std::atomic<int> probed{0};
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TProbeQueue queue(
+        [&](const std::string&) {
+          ++probed;
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          return TProbeResult{};
+        },
+        {}, 1);
+    queue.Enqueue(std::vector<std::string>(200, "file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  EXPECT_LT(probed, 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(JobCommands, EnablingRules) {
+  TJobList empty;
+  TJobList listed;
+  TDurationProbe probe = [](const std::string&) { return TProbeResult{true, 1000000, ""}; };
+  const std::string folder = test::FreshTestFolder();
+  settings::IniFile settings(folder + "/settings.ini");
+  settings.WriteString("settings", "OutPutDir", folder + "/out");
+  const settings::IniFile catalogue(folder + "/none.ini");
+  listed.Add({folder + "/a.avi", folder + "/b.avi"}, settings, catalogue, probe);
+  TJobList unselected = listed;
+  unselected.Select(-1);
+
+  struct Case {
+    TJobCommand command;
+    TCommandPlace place;
+    const TJobList* list;
+    bool running, ever_added, dialog, enabled;
+  } const cases[] = {
+      {TJobCommand::kAdd, TCommandPlace::kListMenu, &empty, false, false, false, true},
+      {TJobCommand::kRemove, TCommandPlace::kListMenu, &empty, false, true, false, false},
+      {TJobCommand::kStart, TCommandPlace::kListMenu, &listed, false, true, false, true},
+      {TJobCommand::kStart, TCommandPlace::kListMenu, &unselected, false, true, false, false},
+      {TJobCommand::kCrop, TCommandPlace::kListMenu, &listed, false, true, false, false},
+      {TJobCommand::kCrop, TCommandPlace::kListMenu, &listed, false, true, true, true},
+      {TJobCommand::kCheckAll, TCommandPlace::kEditMenu, &unselected, false, true, false, false},
+      {TJobCommand::kCheckAll, TCommandPlace::kEditMenu, &listed, false, true, false, true},
+      {TJobCommand::kStart, TCommandPlace::kButtons, &empty, false, false, false, false},
+      {TJobCommand::kStart, TCommandPlace::kButtons, &empty, false, true, false, true},
+      {TJobCommand::kAdd, TCommandPlace::kButtons, &listed, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    const TCommandContext context{*c.list, c.running, c.ever_added, c.dialog};
+    EXPECT_EQ(CommandEnabled(c.command, c.place, context), c.enabled)
+        << int(c.command) << " in place " << int(c.place);
+  }
+}
+
+TEST(OpenFileFilter, EntriesAndExtensions) {
+  const auto& entries = OpenFileFilter();
+  ASSERT_EQ(entries.size(), 36u);
+  EXPECT_EQ(entries.front().description, "All Supported Video Formats");
+  EXPECT_EQ(entries.back().patterns, "*.*");
+  EXPECT_EQ(PatternsOf(entries[4]), (std::vector<std::string>{"*.mpg", "*.mpeg"}));
+  EXPECT_EQ(PatternsOf(entries[0]).size(), 24u);  // the trailing ";" ends no item
+  for (const char* name : {"a.AVI", "b.mkv", "/x/c.Mp3", "d.spx", "e.m2ts"})
+    EXPECT_TRUE(IsMediaFileName(name)) << name;
+  for (const char* name : {"notes.txt", "noext", "/dir.avi/file", "archive.zip"})
+    EXPECT_FALSE(IsMediaFileName(name)) << name;
+}
+
+TEST(OpenFileFilter, FoldersGiveTheirMediaFilesSorted) {
+  namespace fs = std::filesystem;
+  const std::string folder = test::FreshTestFolder();
+  fs::create_directories(folder + "/drop/sub");
+  for (const char* name : {"/drop/z.avi", "/drop/a.MKV", "/drop/readme.txt", "/drop/sub/m.mp4"})
+    std::ofstream(folder + name) << "x";
+  fs::create_directory_symlink(folder + "/drop", folder + "/drop/sub/loop");
+  const std::vector<std::string> files = ExpandFolders({folder + "/single.txt", folder + "/drop"});
+  EXPECT_EQ(files, (std::vector<std::string>{folder + "/single.txt", folder + "/drop/a.MKV",
+                                             folder + "/drop/sub/m.mp4", folder + "/drop/z.avi"}));
+}
+
+TEST(StatusLines, NotAddedSaysHowManyAndWhich) {
+  EXPECT_EQ(NotAddedLine({}), "");
+  EXPECT_EQ(NotAddedLine({{"/a/bad.avi", "Invalid data"}}),
+            "1 file could not be opened and was not added: bad.avi");
+  std::vector<TAddSkip> many;
+  for (int i = 0; i < 7; ++i) many.push_back({"/m/f" + std::to_string(i) + ".mkv", ""});
+  EXPECT_EQ(NotAddedLine(many, 3),
+            "7 files could not be opened and were not added: f0.mkv, f1.mkv, f2.mkv and 4 more");
+  EXPECT_EQ(NotAddedDetails({{"/a/bad.avi", "Invalid data"}, {"/b", ""}}),
+            "/a/bad.avi: Invalid data\n/b: cannot be opened");
+  EXPECT_EQ(NotConvertedLine("/x/clip.avi", "disk full"), "Not converted: clip.avi (disk full)");
+}
+
+}  // namespace
+}  // namespace kestrel::jobs

@@ -1,0 +1,100 @@
+// The format panel of the main window: the profile picker, the ten setting boxes (each
+// change stored at once), Default, and the output folder row.
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "settings/output_folder.h"
+#include "settings/settings_keys.h"
+#include "ui/common/desktop_service.h"
+#include "ui/common/dialog_service.h"
+#include "ui/format/format_boxes.h"
+#include "ui/format/profile_picker_box.h"
+#include "ui/main/main_window.h"
+
+namespace kestrel::ui {
+
+void MainWindow::ConnectFormatPanel() {
+  connect(picker_, &ProfilePickerBox::ProfileChosen, this, &MainWindow::ProfileChosen);
+  connect(picker_, &ProfilePickerBox::TextChanged, this, &MainWindow::LoadProfile);
+  connect(picker_, &ProfilePickerBox::StoreFailed, this, [this](const QString& reason) {
+    ShowNotice(QStringLiteral("Warning"),
+               QStringLiteral("The output format could not be stored. ") + reason);
+  });
+  connect(default_button_, &QPushButton::clicked, this, &MainWindow::ApplyDefaults);
+  connect(output_dir_, &QLineEdit::textChanged, this, &MainWindow::OutputDirEdited);
+  connect(browse_button_, &QPushButton::clicked, this, &MainWindow::ChooseOutputFolder);
+  connect(open_button_, &QPushButton::clicked, this, &MainWindow::OpenOutputFolder);
+  connect(start_button_2_, &QPushButton::clicked, this, &MainWindow::StartConversion);
+}
+
+// The boxes show the current profile whenever the format box's text changes.
+void MainWindow::LoadProfile() {
+  panel_.Load(format_code_);
+  boxes_->Refresh();
+}
+
+void MainWindow::ProfileChosen(int code, const QString& name) {
+  format_code_ = code;
+  format_name_ = name;
+}
+
+void MainWindow::ApplyDefaults() {
+  panel_.Load(format_code_);
+  const jobs::TPanelOutcome outcome = panel_.Default();
+  boxes_->Refresh();
+  boxes_->ShowMessages(outcome.messages);
+}
+
+bool MainWindow::CheckFrameSizeForStart() {
+  jobs::TPanelOutcome outcome;
+  panel_.SetText(jobs::TPanelBox::kVideoSize,
+                 boxes_->Box(jobs::TPanelBox::kVideoSize)->currentText().toStdString());
+  const bool go = panel_.CheckFrameSizeForStart(outcome);
+  boxes_->Refresh();
+  boxes_->ShowMessages(outcome.messages);
+  return go;
+}
+
+void MainWindow::OutputDirEdited(const QString& folder) {
+  if (!settings_.WriteString(settings::kSettingsSection, settings::key::kOutPutDir,
+                             folder.toStdString()))
+    ShowNotice(QStringLiteral("Warning"),
+               QStringLiteral("The output folder could not be stored. ") +
+                   QString::fromStdString(settings_.LastErrMsg()));
+}
+
+void MainWindow::SetOutputFolderChooser(std::function<QString(const QString&)> choose) {
+  choose_output_folder_ = std::move(choose);
+}
+
+void MainWindow::ChooseOutputFolder() {
+  const QString current = output_dir_->text();
+  const QString chosen =
+      choose_output_folder_
+          ? choose_output_folder_(current)
+          : Dialogs().ChooseFolder(this, QStringLiteral("Output Directory"), current);
+  if (!chosen.isEmpty() && chosen != current) output_dir_->setText(chosen);
+}
+
+// The folder is made first when it is missing (or the default one is used, with the
+// warning), so the file manager always has a folder to show.
+void MainWindow::OpenOutputFolder() {
+  if (output_dir_->text().size() <= 2) return;
+  const settings::FolderCheck check =
+      settings::CheckOutputFolder(settings_, settings::key::kOutPutDir);
+  if (!check.warning.empty())
+    ShowNotice(QStringLiteral("Warning"), QString::fromStdString(check.warning));
+  if (!check.ok()) {
+    ShowNotice(QStringLiteral("Warning"), QString::fromStdString(check.error));
+    return;
+  }
+  if (check.fell_back) {
+    const QSignalBlocker block(output_dir_);
+    output_dir_->setText(QString::fromStdString(check.folder));
+  }
+  if (!Desktop().OpenFolder(QString::fromStdString(check.folder)))
+    ShowNotice(QStringLiteral("Warning"), QStringLiteral("The folder could not be opened: ") +
+                                              QString::fromStdString(check.folder));
+}
+
+}  // namespace kestrel::ui

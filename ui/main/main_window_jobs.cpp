@@ -1,0 +1,236 @@
+// The job list of the main window: adding files (through the open-file dialog or dropped
+// from a file manager, probed off the GUI thread), removing, clearing, the check boxes,
+// the enabling of the commands, and the per-file dialogs and the preview of a row.
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "jobs/open_file_filter.h"
+#include "jobs/status_lines.h"
+#include "medialib/library_loader.h"
+#include "ui/common/dialog_service.h"
+#include "ui/main/job_list_model.h"
+#include "ui/main/job_list_view.h"
+#include "ui/main/main_window.h"
+
+namespace kestrel::ui {
+namespace {
+
+// The open-file dialog's entries: each description as it stands, then its patterns for
+// matching (the dialog shows only the description).
+QStringList OpenFileFilters() {
+  QStringList filters;
+  for (const jobs::TFileFilterEntry& entry : jobs::OpenFileFilter()) {
+    QStringList patterns;
+    for (const std::string& pattern : jobs::PatternsOf(entry))
+      patterns << QString::fromStdString(pattern);
+    filters << QString::fromUtf8(entry.description.data(), entry.description.size()) +
+                   QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+  }
+  return filters;
+}
+
+}  // namespace
+
+void MainWindow::ConnectJobList() {
+  probe_queue_ = std::make_unique<jobs::TProbeQueue>(probe_, [this] {
+    // A worker thread: only note it; the results are taken on the GUI thread.
+    if (!probes_posted_.exchange(true))
+      QMetaObject::invokeMethod(this, &MainWindow::OnProbesReady, Qt::QueuedConnection);
+  });
+  connect(job_view_, &JobListView::FilesDropped, this,
+          [this](const QStringList& paths) { AddPaths(paths, true); });
+  connect(job_view_, &JobListView::MenuRequested, this, &MainWindow::ShowListMenu);
+  connect(job_view_, &JobListView::RemoveRequested, this, &MainWindow::RemoveSelected);
+  connect(job_view_, &JobListView::PreviewRequested, this, &MainWindow::RequestPreview);
+  connect(job_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) {
+            if (!job_model_->Changing()) jobs_.Select(current.row());
+          });
+}
+
+bool MainWindow::EnsureLibraries() {
+  if (LibsLoaded(kEngineLibs)) return true;
+  if (run_->Tasks().LoadAVLib(library_folder_)) return true;
+  ShowNotice(QStringLiteral("Warning"),
+             QStringLiteral("The media libraries could not be loaded, so no file can be "
+                            "added.\n") +
+                 QString::fromStdString(run_->Tasks().LastErrMsg()));
+  return false;
+}
+
+void MainWindow::AddWithDialog() {
+  if (closing_ || !EnsureLibraries()) return;
+  const QStringList files =
+      Dialogs().ChooseFilesToOpen(this, QStringLiteral("Open"), OpenFileFilters());
+  if (!files.isEmpty()) AddPaths(files, false);
+}
+
+bool MainWindow::Adding() const {
+  return probe_queue_ && probe_queue_->Outstanding() > 0;
+}
+
+void MainWindow::AddPaths(const QStringList& paths, bool expand_folders) {
+  if (closing_ || paths.isEmpty() || !EnsureLibraries()) return;
+  std::vector<std::string> names;
+  for (const QString& path : paths)
+    names.push_back(QFileInfo(path).absoluteFilePath().toStdString());
+  if (expand_folders) names = jobs::ExpandFolders(names);
+  // Folders, files listed already and files waiting for their probe are skipped here.
+  std::vector<std::string> files;
+  for (const std::string& name : names) {
+    if (QFileInfo(QString::fromStdString(name)).isDir() || jobs_.Contains(name) ||
+        probe_queue_->Contains(name) || std::find(files.begin(), files.end(), name) != files.end())
+      continue;
+    files.push_back(name);
+  }
+  if (files.empty()) return;
+  if (!Adding()) {  // a new add begins
+    first_batch_ = true;
+    not_added_.clear();
+    add_warnings_shown_.clear();
+    add_total_ = 0;
+  }
+  add_total_ += static_cast<int>(files.size());
+  probe_queue_->Enqueue(files);
+  SetStatus(QStringLiteral("Adding %1 files…").arg(add_total_));
+}
+
+void MainWindow::OnProbesReady() {
+  probes_posted_ = false;
+  // Rows are not added while a run converts: its jobs' records must stay where they are.
+  if (closing_ || run_->Running()) return;
+  TakeProbeResults();
+}
+
+void MainWindow::TakeProbeResults() {
+  const std::vector<jobs::TProbedFile> probed = probe_queue_->TakeReady();
+  if (probed.empty()) return;
+  const jobs::TAddReport report = job_model_->AddProbed(probed, settings_, catalogue_);
+  for (const jobs::TAddSkip& skip : report.skipped) not_added_.push_back(skip);
+  for (const std::string& warning : report.warnings) {
+    if (std::find(add_warnings_shown_.begin(), add_warnings_shown_.end(), warning) !=
+        add_warnings_shown_.end())
+      continue;
+    add_warnings_shown_.push_back(warning);
+    ShowNotice(QStringLiteral("Warning"), QString::fromStdString(warning));
+  }
+  if (report.added > 0) {
+    ever_added_ = true;
+    if (first_batch_) {
+      first_batch_ = false;
+      SyncSelection();
+    }
+    UpdateButtons();
+  }
+  const int outstanding = probe_queue_->Outstanding();
+  if (outstanding > 0) {
+    SetStatus(
+        QStringLiteral("Adding files: %1 of %2…").arg(add_total_ - outstanding).arg(add_total_));
+  } else {
+    SetStatus(QString::fromStdString(jobs::NotAddedLine(not_added_)),
+              QString::fromStdString(jobs::NotAddedDetails(not_added_)));
+  }
+  if (report.added > 0) emit FilesAdded(report.added);
+  if (outstanding == 0) emit AddingFinished();
+}
+
+// The view's current row follows the list's selected row.
+void MainWindow::SyncSelection() {
+  const int row = jobs_.Selected();
+  if (row < 0) {
+    job_view_->selectionModel()->clearCurrentIndex();
+    job_view_->clearSelection();
+    return;
+  }
+  const QModelIndex index = job_model_->index(row, 0);
+  job_view_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  job_view_->scrollTo(index);
+}
+
+void MainWindow::RemoveSelected() {
+  if (closing_ || run_->Running() || !job_model_->RemoveSelected()) return;
+  SyncSelection();
+  if (jobs_.Empty()) StopPreview();
+}
+
+void MainWindow::ClearList() {
+  if (closing_ || run_->Running() || jobs_.Empty()) return;
+  run_->Tasks().ClearTasks();
+  job_model_->Clear();
+  StopPreview();
+}
+
+void MainWindow::ChangeChecks(void (jobs::TJobList::*change)()) {
+  (jobs_.*change)();
+  job_model_->ChecksChanged();
+}
+
+jobs::TCommandContext MainWindow::CommandContext(jobs::TJobCommand command) const {
+  bool dialog = false;
+  switch (command) {
+    case jobs::TJobCommand::kCrop:
+      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kCrop)]);
+      break;
+    case jobs::TJobCommand::kTrim:
+      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kTrim)]);
+      break;
+    case jobs::TJobCommand::kEffects:
+      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kEffects)]);
+      break;
+    case jobs::TJobCommand::kFileInfo:
+      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kFileInfo)]);
+      break;
+    default:
+      break;
+  }
+  return {jobs_, run_ && run_->Running(), ever_added_, dialog};
+}
+
+void MainWindow::UpdateButtons() {
+  using jobs::TJobCommand;
+  auto enabled = [this](TJobCommand command) {
+    return !closing_ &&
+           jobs::CommandEnabled(command, jobs::TCommandPlace::kButtons, CommandContext(command));
+  };
+  add_button_->setEnabled(enabled(TJobCommand::kAdd));
+  remove_button_->setEnabled(enabled(TJobCommand::kRemove));
+  clear_button_->setEnabled(enabled(TJobCommand::kClear));
+  start_button_->setEnabled(enabled(TJobCommand::kStart));
+  start_button_2_->setEnabled(enabled(TJobCommand::kStart));
+  file_remove_->setEnabled(enabled(TJobCommand::kRemove));
+  file_clear_->setEnabled(enabled(TJobCommand::kClear));
+  file_start_->setEnabled(enabled(TJobCommand::kStart));
+}
+
+void MainWindow::SetRowDialog(RowDialog dialog, std::function<void(int)> open) {
+  row_dialogs_[static_cast<size_t>(dialog)] = std::move(open);
+}
+
+void MainWindow::OpenRowDialog(RowDialog dialog) {
+  const auto& open = row_dialogs_[static_cast<size_t>(dialog)];
+  const int row = jobs_.Selected();
+  if (closing_ || !open || row < 0 || row >= jobs_.Count() || run_->Running()) return;
+  // The file information window leaves the preview playing; the editing dialogs play the
+  // file themselves.
+  if (dialog != RowDialog::kFileInfo) StopPreview();
+  open(row);
+  job_model_->RowChanged(row);
+}
+
+void MainWindow::RequestPreview(int row) {
+  if (start_preview_ && row >= 0 && row < jobs_.Count()) start_preview_(row);
+}
+
+void MainWindow::StopPreview() {
+  if (stop_preview_) {
+    stop_preview_();
+  } else if (player_.IsOpen()) {
+    player_.Stop(true);
+  }
+}
+
+}  // namespace kestrel::ui
