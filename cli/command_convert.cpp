@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,9 +200,11 @@ class ConvertRun {
   void WarnUnknownLines(const TOutputOptions& output) {
     if (!LibsLoaded(kEngineLibs) && !LoadLibs(kEngineLibs)) return;  // Start says why
     for (const std::string& name : UnknownOptionNames(output)) {
-      const bool own = std::any_of(
-          options_.extra_lines.begin(), options_.extra_lines.end(),
-          [&](const std::string& line) { return SplitOptionLines(line).front().name == name; });
+      const bool own = std::any_of(options_.extra_lines.begin(), options_.extra_lines.end(),
+                                   [&](const std::string& line) {
+                                     const std::vector<TOptionLine> lines = SplitOptionLines(line);
+                                     return !lines.empty() && lines.front().name == name;
+                                   });
       if (own)
         reporter_.Line(stderr, "kestrel-cli convert: warning: -x " + name +
                                    ": no option of that name; it has no effect");

@@ -71,10 +71,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   std::string problem;
   if (::fstat(fd, &st) != 0) {
     problem = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    problem = "it is a folder";
   } else if (!S_ISREG(st.st_mode)) {
-    problem = "it is not a regular file";
+    problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
   } else if (int error = ReadInto(fd, bytes, kHeaderBytes); error != 0) {
     problem = std::strerror(error);
   } else if (problem = HeaderProblem(bytes); problem.empty()) {
