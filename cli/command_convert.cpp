@@ -1,17 +1,11 @@
 // kestrel-cli convert: the windows' conversion run without windows. The files become a
 // job list, every job gets the edits of the command line, and the run control converts
 // them with the chosen profile while a progress line follows.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,12 +15,17 @@
 #include "cli/command_convert_progress.h"
 #include "cli/command_convert_setup.h"
 #include "cli/command_registry.h"
+#include "cli/stop_signals.h"
+#include "effects/image_mark.h"
 #include "effects/item_effects.h"
 #include "effects/offscreen_gui.h"
 #include "engine/ext_options.h"
+#include "engine/option_check.h"
 #include "engine/task_option_plan.h"
-#include "jobs/profile_defaults.h"
+#include "jobs/profile_values.h"
 #include "jobs/run_control.h"
+#include "medialib/file_names.h"
+#include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "medialib/media_logger.h"
 #include "settings/locations.h"
@@ -38,23 +37,6 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitStopped = 130;
-
-volatile std::sig_atomic_t g_stop_signal = 0;
-
-void OnStopSignal(int signal_number) {
-  g_stop_signal = signal_number;
-}
-
-// Ctrl-C and SIGTERM ask for a clean stop; a second one ends the program at once.
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
 
 void Error(const std::string& text) {
   std::fprintf(stderr, "kestrel-cli convert: %s\n", text.c_str());
@@ -104,9 +86,12 @@ class ConvertRun {
   int Run() {
     SetMainThreadDispatcher(&main_thread_);
     ShowMediaLog();
+    HoldMediaLog();
     AddFiles();
+    ReleaseMediaLog();
     if (list_.Empty()) return Summary();
     jobs::TRunControl control(list_, settings_, catalogue_);
+    control_ = &control;
     Configure(control);
     if (options_.print_options) return PrintOptions(control);
     return Convert(control);
@@ -129,22 +114,48 @@ class ConvertRun {
     if (level == llQuiet) return;
     logger.SetOnLog([this, level](const TLogInfo& info) {
       if (info.level == llQuiet ? level < llVerbose : info.level > level) return;
-      reporter_.Line(stderr, "kestrel-cli convert: " + info.message);
+      if (holding_) {
+        held_.push_back(info.message);
+      } else {
+        reporter_.Line(stderr, "kestrel-cli convert: " + info.message);
+      }
     });
   }
 
+  // While files are probed (adding them, preparing the run) their lines are held back:
+  // the reason a file is left out is printed once, in the list at the end.
+  void HoldMediaLog() { holding_ = true; }
+  void ReleaseMediaLog() {
+    holding_ = false;
+    for (const std::string& line : held_) {
+      const bool listed = std::any_of(failures_.begin(), failures_.end(),
+                                      [&](const Failure& f) { return f.reason == line; });
+      if (!listed) reporter_.Line(stderr, "kestrel-cli convert: " + line);
+    }
+    held_.clear();
+  }
+
   void AddFiles() {
-    const jobs::TAddReport report = list_.Add(options_.files, settings_, catalogue_);
+    const jobs::TAddReport report =
+        list_.Add(options_.files, settings_, catalogue_, {},
+                  options_.print_options ? jobs::TFolderUse::kLookOnly : jobs::TFolderUse::kCreate);
     for (const std::string& warning : report.warnings) Error("warning: " + warning);
     for (const jobs::TAddSkip& skip : report.skipped) Fail(skip.file, skip.reason);
     for (int row = 0; row < list_.Count(); ++row) ApplyEdits(options_.edits, list_.Record(row));
   }
 
+  // Each reason is printed once, in the list at the end.
   void Fail(const std::string& file, const std::string& reason) {
     failures_.push_back({file, reason});
-    // The probe's texts name the file already.
-    const bool named = reason.rfind(file + ":", 0) == 0;
-    reporter_.Line(stderr, "kestrel-cli convert: " + (named ? reason : file + ": " + reason));
+  }
+
+  // "FILE: reason", naming the file as it was given (the libraries got its absolute path).
+  static std::string FailureLine(const Failure& failure) {
+    for (const std::string& named : {failure.file, LocalFilePath(failure.file)}) {
+      if (failure.reason.rfind(named + ":", 0) == 0)
+        return failure.file + failure.reason.substr(named.size());
+    }
+    return failure.file + ": " + failure.reason;
   }
 
   void Configure(jobs::TRunControl& control) {
@@ -159,11 +170,12 @@ class ConvertRun {
     control.SetJobAdjuster([this](jobs::TPreparedJob& job) {
       AddExtraLines(job);
       if (options_.no_hook) job.output.CustomHook = false;
-      destinations_[job.row] = job.destination;
     });
     jobs::TRunEvents events;
+    // An error that ends the preparation is LastErrMsg of Start, printed once from there.
     events.message = [this](const std::string& title, const std::string& text) {
-      reporter_.Line(stderr, "kestrel-cli convert: " + title + ": " + text);
+      if (title == jobs::kWarningTitle)
+        reporter_.Line(stderr, "kestrel-cli convert: warning: " + text);
     };
     events.left_out = [this](const jobs::TLeftOutJob& job) {
       Fail(list_.Row(job.row).Caption, job.reason);
@@ -184,7 +196,24 @@ class ConvertRun {
   void AddExtraLines(jobs::TPreparedJob& job) {
     for (const std::string& line : options_.extra_lines)
       job.output.ExtOptions += (job.output.ExtOptions.empty() ? "" : "\n") + line;
-    if (!override_checked_) WarnOverriddenLines(job.output);
+    if (override_checked_) return;
+    WarnOverriddenLines(job.output);
+    if (!options_.extra_lines.empty()) WarnUnknownLines(job.output);
+  }
+
+  // A name nothing takes would pass without a word and have no effect.
+  void WarnUnknownLines(const TOutputOptions& output) {
+    if (!LibsLoaded(kEngineLibs) && !LoadLibs(kEngineLibs)) return;  // Start says why
+    for (const std::string& name : UnknownOptionNames(output)) {
+      const bool own = std::any_of(options_.extra_lines.begin(), options_.extra_lines.end(),
+                                   [&](const std::string& line) {
+                                     const std::vector<TOptionLine> lines = SplitOptionLines(line);
+                                     return !lines.empty() && lines.front().name == name;
+                                   });
+      if (own)
+        reporter_.Line(stderr, "kestrel-cli convert: warning: -x " + name +
+                                   ": no option of that name; it has no effect");
+    }
   }
 
   // The record's own fields are applied after the extra lines, so a line naming one of
@@ -214,7 +243,7 @@ class ConvertRun {
     const std::string& file = list_.Row(row).Caption;
     if (info.Finished) {
       ++converted_;
-      reporter_.Ended(info.TaskIndex, file, "converted to " + destinations_[row]);
+      reporter_.Ended(info.TaskIndex, file, "converted to " + control_->OutputFile(row));
       return;
     }
     if (stopping_) {
@@ -230,10 +259,12 @@ class ConvertRun {
   }
 
   int PrintOptions(jobs::TRunControl& control) {
+    HoldMediaLog();
     jobs::TRunPlan plan = control.Prepare();
     for (const std::string& warning : plan.warnings) Error("warning: " + warning);
     for (const jobs::TSkippedJob& skipped : plan.skipped)
       Fail(list_.Row(skipped.row).Caption, skipped.reason);
+    ReleaseMediaLog();
     if (!plan.error.empty()) {
       Error(plan.error);
       return kExitFailed;
@@ -258,15 +289,18 @@ class ConvertRun {
     }
     InstallStopHandlers();
     reporter_.Begin();
-    if (!control.Start()) {
+    HoldMediaLog();
+    const bool started = control.Start();
+    ReleaseMediaLog();
+    if (!started) {
       if (failures_.empty()) Error(control.LastErrMsg());
       return Summary();
     }
     reporter_.SetJobCount(static_cast<int>(control.TaskRows().size()));
     while (!run_ended_) {
       main_thread_.RunUntil(
-          [&] { return run_ended_ || (g_stop_signal != 0 && !control.Cancelled()); });
-      if (g_stop_signal != 0 && !control.Cancelled()) {
+          [&] { return run_ended_ || (StopSignal() != 0 && !control.Cancelled()); });
+      if (StopSignal() != 0 && !control.Cancelled()) {
         reporter_.Line(stderr, "kestrel-cli convert: stopping...");
         stopping_ = true;
         control.Cancel();
@@ -280,9 +314,8 @@ class ConvertRun {
     if (stopping_) {
       std::printf("Stopped: %d of %d files converted.", converted_, total);
       for (int row : stopped_) {
-        const std::string& dest = destinations_[row];
-        std::error_code ec;  // a task stopped before it began leaves no file
-        if (!std::filesystem::exists(dest, ec)) continue;
+        const std::string dest = control_ ? control_->OutputFile(row) : std::string();
+        if (dest.empty()) continue;  // a task stopped before it wrote anything leaves no file
         std::printf(" The output of %s ends where it was stopped: %s.",
                     list_.Row(row).Caption.c_str(), dest.c_str());
       }
@@ -294,11 +327,7 @@ class ConvertRun {
     if (!failures_.empty()) {
       std::fprintf(stderr, "Not converted:\n");
       for (const Failure& failure : failures_)
-        std::fprintf(stderr, "  %s\n",
-                     (failure.reason.rfind(failure.file + ":", 0) == 0
-                          ? failure.reason
-                          : failure.file + ": " + failure.reason)
-                         .c_str());
+        std::fprintf(stderr, "  %s\n", FailureLine(failure).c_str());
     }
     if (stopping_) return kExitStopped;
     return failures_.empty() && converted_ == total ? 0 : kExitFailed;
@@ -311,36 +340,42 @@ class ConvertRun {
   jobs::TJobList list_;
   ProgressReporter reporter_{stdout, isatty(STDOUT_FILENO) == 1,
                              static_cast<int>(options_.files.size())};
-  std::map<int, std::string> destinations_;  // by row
+  jobs::TRunControl* control_ = nullptr;  // while Run lasts
   std::vector<Failure> failures_;
   std::vector<int> stopped_;  // rows
   int converted_ = 0;
   bool run_ended_ = false;
   bool stopping_ = false;          // a stop signal cancelled the run
   bool override_checked_ = false;  // extra lines checked against the first job's plan
+  bool holding_ = false;           // media log lines are held back (see HoldMediaLog)
+  std::vector<std::string> held_;
 };
 
-// The working copy of the settings gets the command's profile, folder and zoom.
+// The working copy of the settings gets the command's profile and folder, and the zoom:
+// the command's, else the profile's own, else the one the format panel's Default button
+// stores. Every other value the profile lacks is the catalogue's default item, read key
+// by key when the options are built. Printing the options creates no folder.
 std::string ApplyChoices(const ConvertOptions& options, int code,
                          const settings::IniFile& catalogue, settings::IniFile& settings) {
   std::vector<settings::IniFile::Entry> entries = {{std::string(settings::kSettingsSection),
                                                     std::string(settings::key::kFormatCode),
                                                     std::to_string(code)}};
   if (!options.output_dir.empty()) {
-    if (std::string reason = PrepareOutputFolder(options.output_dir); !reason.empty())
+    if (std::string reason = options.print_options ? "" : PrepareOutputFolder(options.output_dir);
+        !reason.empty())
       return "cannot use the output folder " + options.output_dir + ": " + reason;
     entries.push_back({std::string(settings::kSettingsSection),
                        std::string(settings::key::kOutPutDir), options.output_dir});
   }
-  if (!options.zoom.empty()) {
-    entries.push_back({settings::ProfileSection(code),
-                       std::string(settings::KeysOf(settings::ProfileSetting::kZoom).para_key),
-                       options.zoom});
-  }
+  const jobs::TProfileValues values(settings, catalogue, code);
+  const settings::ProfileSetting zoom = settings::ProfileSetting::kZoom;
+  const std::string chosen = !options.zoom.empty()       ? options.zoom
+                             : values.FromSettings(zoom) ? ""
+                                                         : values.Chosen(zoom).value_or("");
+  if (!chosen.empty())
+    entries.push_back(
+        {settings::ProfileSection(code), std::string(settings::KeysOf(zoom).para_key), chosen});
   if (!settings.WriteEntries(entries)) return settings.LastErrMsg();
-  if (!jobs::ProfileIsTuned(settings, code) &&
-      !jobs::WriteProfileDefaults(catalogue, settings, code))
-    return settings.LastErrMsg();
   return "";
 }
 
@@ -356,13 +391,20 @@ int RunConvert(const std::vector<std::string>& args) {
     return 0;
   }
   // A mark that cannot be read would leave every picture unmarked, one log line each.
-  if (const std::string& image = options.edits.WaterImage;
-      !image.empty() && access(image.c_str(), R_OK) != 0) {
-    Error("cannot read the image mark " + image + ": " + std::strerror(errno));
-    return kExitUsage;
+  if (const std::string& image = options.edits.WaterImage; !image.empty()) {
+    if (std::string problem = MarkImageProblem(image); !problem.empty()) {
+      Error(problem);
+      return kExitUsage;
+    }
   }
   const std::string settings_path = settings::SettingsFilePath();
   const settings::IniFile catalogue(settings::CatalogueFilePath());
+  if (std::string problem =
+          settings::CatalogueProblem(catalogue.FileName(), settings::ExecutableDir());
+      !problem.empty()) {
+    Error(problem);
+    return kExitFailed;
+  }
   std::string error;
   const int code =
       ResolveProfile(options.profile, settings::IniFile(settings_path), catalogue, error);
@@ -371,6 +413,7 @@ int RunConvert(const std::vector<std::string>& args) {
     return kExitUsage;
   }
   SettingsCopy settings(settings_path);
+  if (!settings.warning().empty()) Error("warning: " + settings.warning());
   if (!settings.ok()) {
     Error(settings.error());
     return kExitFailed;

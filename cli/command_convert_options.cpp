@@ -56,10 +56,11 @@ const char* const kConvertHelp =
     "  --process-image          draw the image before the colour changes\n"
     "\n"
     "Other:\n"
-    "  --print-options          convert nothing; print for each file one line with the\n"
-    "                           input's option arguments ending with '-i FILE' and one\n"
-    "                           with the output's ending with the destination, as the\n"
-    "                           engine receives them, quoted for a POSIX shell\n"
+    "  --print-options          convert nothing (no folder is made); print for each file\n"
+    "                           one line with the input's option arguments ending with\n"
+    "                           '-i FILE' and one with the output's ending with the\n"
+    "                           destination, as the engine receives them, quoted for a\n"
+    "                           POSIX shell ($'...' for names with line breaks)\n"
     "  --no-hook                pictures skip the per-picture hook (for measuring what it\n"
     "                           costs); refused together with marks or colour changes\n"
     "  --log-level LEVEL        show the media libraries' and the converter's messages\n"
@@ -71,11 +72,13 @@ const char* const kConvertHelp =
     "\n"
     "On a terminal a progress line shows the file, its percentage, the frames per\n"
     "second, the time spent and the time left; otherwise plain lines are printed.\n"
-    "Ctrl-C stops cleanly: the file being written is closed as a complete file.\n"
+    "Each file is written under a hidden name (.kestrel-part-...) and renamed when it is\n"
+    "complete; what a failed job wrote is removed. Ctrl-C, SIGTERM, SIGHUP and a closed\n"
+    "output pipe stop cleanly: the file being written is closed as a complete file; a\n"
+    "second Ctrl-C ends at once (the next run in that folder removes the hidden file).\n"
     "\n"
     "Exit status: 0 when every file converted, 1 when a file could not be converted\n"
-    "(each is listed with its error), 2 on a usage error, 130 when stopped by Ctrl-C\n"
-    "or a termination signal.\n";
+    "(each is listed with its error), 2 on a usage error, 130 when stopped.\n";
 
 namespace {
 

@@ -1,4 +1,5 @@
 // kestrel-cli info: what the media probe reports about files, as text or JSON.
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -6,6 +7,8 @@
 #include <vector>
 
 #include "cli/command_registry.h"
+#include "jobs/source_facts.h"
+#include "medialib/file_names.h"
 #include "medialib/library_loader.h"
 #include "medialib/text_utils.h"
 #include "probe/av_probe.h"
@@ -36,9 +39,53 @@ struct InfoOptions {
   std::vector<std::string> files;
 };
 
+// The length of the valid UTF-8 sequence starting at text[i], or 0 when it is not one
+// (a stray continuation byte, a cut or overlong sequence, a surrogate, beyond U+10FFFF).
+size_t Utf8SequenceLength(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t length = 0;
+  std::uint32_t code = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(i + k) & 0x3F);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+// A JSON string. File names are bytes: a byte that is not part of valid UTF-8 is written
+// as the escape \udcXX (the convention that decodes back to the same byte), so the text
+// stays valid JSON whatever the name holds.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    char escaped[8];
+    if (c >= 0x80) {
+      if (const size_t length = Utf8SequenceLength(text, i); length > 0) {
+        out.append(text, i, length);
+        i += length - 1;
+      } else {
+        std::snprintf(escaped, sizeof escaped, "\\udc%02x", c);
+        out += escaped;
+      }
+      continue;
+    }
     switch (c) {
       case '"':
         out += "\\\"";
@@ -56,8 +103,7 @@ std::string JsonString(const std::string& text) {
         out += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          char escaped[8];
+        if (c < 0x20 || c == 0x7f) {
           std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
           out += escaped;
         } else {
@@ -221,7 +267,13 @@ int RunInfo(const std::vector<std::string>& args) {
   std::string json;
   TAVProbe probe;
   for (const std::string& file : options.files) {
-    if (!probe.LoadFile(file)) {
+    // A FIFO would block the probe and a device never ends.
+    if (std::string problem = jobs::SourceFileProblem(file); !problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      status = 1;
+      continue;
+    }
+    if (!probe.LoadFile(LocalFilePath(file))) {
       std::fprintf(stderr, "%s\n", probe.LastErrMsg().c_str());
       status = 1;
       continue;

@@ -37,6 +37,12 @@ int RunProfiles(const std::vector<std::string>& args) {
     return 2;
   }
   const settings::IniFile catalogue(settings::CatalogueFilePath());
+  if (std::string problem =
+          settings::CatalogueProblem(catalogue.FileName(), settings::ExecutableDir());
+      !problem.empty()) {
+    std::fprintf(stderr, "kestrel-cli profiles: %s\n", problem.c_str());
+    return 1;
+  }
   std::set<std::string> sections;
   for (const std::string& name : catalogue.ReadSections()) sections.insert(Lower(name));
   std::printf("Catalogue: %s\n", catalogue.FileName().c_str());

@@ -30,14 +30,25 @@ struct TBgrImage {
 void BlendImageMark(const TBgrFrame& frame, const TBgrFrame& mark, int x, int y, int alpha,
                     int style);
 
+// The largest mark: a picture beyond it would cost gigabytes to decode for a corner of
+// the frame.
+inline constexpr int kMaxMarkSide = 8192;
+inline constexpr long long kMaxMarkPixels = 8192LL * 4320;
+
 // Reads a BMP file (file names are bytes, as on disk) into a 24-bit picture; raises
-// TEffectsError with the reason when the file cannot be read as a BMP picture.
+// TEffectsError with the reason when the file cannot be read as a BMP picture. The header
+// is checked before the rest is read: what is no BMP file, or a picture larger than the
+// limits above, is refused at once.
 TBgrImage LoadMarkImage(const std::string& path);
+
+// Why the mark at `path` cannot be used (the TEffectsError text), or empty. Decodes it.
+std::string MarkImageProblem(const std::string& path);
 
 // Decoded marks kept between frames. The file is read on every Get and decoded again
 // only when the path or the file's bytes differ from the cached ones, so any change of
-// the file takes effect on the next frame, however quickly it was rewritten. Safe to
-// share between threads.
+// the file takes effect on the next frame, however quickly it was rewritten. A file
+// refused by its header (no BMP, too large) is refused without being read further.
+// Safe to share between threads.
 class TMarkImageCache {
  public:
   std::shared_ptr<const TBgrImage> Get(const std::string& path);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "effects/bmp_decode.h"
@@ -13,26 +14,79 @@
 namespace kestrel {
 namespace {
 
+// What the BMP header says, read before the rest of the file.
+constexpr std::size_t kHeaderBytes = 26;
+// Pixels, palette and headers of the largest mark, at 32 bits a pixel.
+constexpr long long kMaxMarkFileBytes = 4 * kMaxMarkPixels + (1 << 20);
+
+std::uint32_t Little32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+int Little16(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
+
+// Empty when the header is that of a BMP picture within the limits, else the reason.
+std::string HeaderProblem(const std::vector<std::uint8_t>& header) {
+  if (header.size() < kHeaderBytes || header[0] != 'B' || header[1] != 'M')
+    return "it is not a BMP picture";
+  long long width = 0, height = 0;
+  if (Little32(&header[14]) == 12) {  // the old OS/2 header: 16-bit sides
+    width = Little16(&header[18]);
+    height = Little16(&header[20]);
+  } else {
+    width = static_cast<std::int32_t>(Little32(&header[18]));
+    height = std::llabs(static_cast<std::int32_t>(Little32(&header[22])));  // < 0: top-down
+  }
+  if (width <= 0 || height <= 0) return "its header gives no picture size";
+  if (width > kMaxMarkSide || height > kMaxMarkSide || width * height > kMaxMarkPixels)
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; a mark may be at most " + std::to_string(kMaxMarkSide) +
+           " pixels on a side and " + std::to_string(kMaxMarkPixels / 1000000) +
+           " million pixels in all";
+  return {};
+}
+
+// Reads up to `count` more bytes; the error number, or 0.
+int ReadInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t count) {
+  const std::size_t start = bytes.size();
+  bytes.resize(start + count);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd, bytes.data() + start + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(start + done);
+  return 0;
+}
+
 std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw TEffectsError(MarkError(path, std::strerror(errno)));
   std::vector<std::uint8_t> bytes;
   struct stat st {};
-  int error = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
-  if (error == 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (error == 0) {
-      if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // the file grew
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno != EINTR) error = errno;
-      if (n == 0) break;
-      if (n > 0) done += static_cast<std::size_t>(n);
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+  } else if (int error = ReadInto(fd, bytes, kHeaderBytes); error != 0) {
+    problem = std::strerror(error);
+  } else if (problem = HeaderProblem(bytes); problem.empty()) {
+    if (st.st_size > kMaxMarkFileBytes) {
+      problem = "the file is larger than a mark of the largest size";
+    } else if (st.st_size > static_cast<off_t>(kHeaderBytes)) {
+      // The file may grow while it is read: whatever is there by then is read.
+      if (int error = ReadInto(fd, bytes, static_cast<std::size_t>(st.st_size) - kHeaderBytes);
+          error != 0)
+        problem = std::strerror(error);
     }
-    bytes.resize(done);
   }
   ::close(fd);
-  if (error != 0) throw TEffectsError(MarkError(path, std::strerror(error)));
+  if (!problem.empty()) throw TEffectsError(MarkError(path, problem));
   return bytes;
 }
 
@@ -48,6 +102,15 @@ TBgrImage DecodeWithModule(const std::vector<std::uint8_t>& bytes, const std::st
 
 TBgrImage LoadMarkImage(const std::string& path) {
   return DecodeWithModule(ReadFileBytes(path), path);
+}
+
+std::string MarkImageProblem(const std::string& path) {
+  try {
+    LoadMarkImage(path);
+    return {};
+  } catch (const TEffectsError& e) {
+    return e.what();
+  }
 }
 
 std::shared_ptr<const TBgrImage> TMarkImageCache::Get(const std::string& path) {

@@ -60,6 +60,10 @@ void TCustomFFmpeg::CleanUp() {
   files_->CloseAll();
 }
 
+void TCustomFFmpeg::CloseFiles() {
+  files_->CloseAll(true);
+}
+
 void TCustomFFmpeg::Reset() {
   CleanUp();
   ResetOptions();

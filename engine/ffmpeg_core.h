@@ -77,6 +77,9 @@ class TCustomFFmpeg : public TFFmpegOptions {
 
   // Clean-up, option defaults, termination flags cleared, TotalDuration -1.
   void Reset();
+  // Closes the opened files without the clean-up's removal of empty outputs: a host that
+  // holds many tasks closes those that wait and opens them again before their Start.
+  void CloseFiles();
   // Opens an input with the pending input options. False with LastErrMsg set; some
   // errors (unknown forced format) raise FFmpegException.
   bool OpenInputFile(const std::string& file_name);

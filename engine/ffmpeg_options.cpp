@@ -33,10 +33,14 @@ TPendingNames TFFmpegOptions::PendingNames() const {
 }
 
 bool TFFmpegOptions::SetAVOption(const std::string& name, const std::string& value) {
-  if (generic_.Set(name, value, PendingNames()) != TSetResult::kSet) return false;
+  return TrySetAVOption(name, value) == TSetResult::kSet;
+}
+
+TSetResult TFFmpegOptions::TrySetAVOption(const std::string& name, const std::string& value) {
+  const TSetResult result = generic_.Set(name, value, PendingNames());
   // The scaler options ("sws_flags") reach every scaler and filter graph of the run.
-  state_.sws_flags = generic_.ScalerFlags(state_.sws_flags);
-  return true;
+  if (result == TSetResult::kSet) state_.sws_flags = generic_.ScalerFlags(state_.sws_flags);
+  return result;
 }
 
 // "copy" selects stream copy; any other text names the encoder, which also ends a stream

@@ -33,6 +33,8 @@ class TFFmpegOptions {
   // without a leading "a", "v" or "s" in that type's codec options. False when nothing
   // takes the name or the value is refused (logged).
   bool SetAVOption(const std::string& name, const std::string& value);
+  // The same, telling a name nothing takes from a value refused.
+  TSetResult TrySetAVOption(const std::string& name, const std::string& value);
   // type "vcd", "svcd", "dvd", "dv", "dv50"; norm "pal", "ntsc", "film" or automatic;
   // fallback: the norm used when automatic detection cannot decide.
   void SetTarget(const std::string& type, const std::string& norm, const std::string& fallback);

@@ -18,6 +18,12 @@ TFFmpeg::~TFFmpeg() {
   for (auto& probe : probes_) probe.reset();
 }
 
+void TFFmpeg::Park() {
+  for (auto& probe : probes_) probe.reset();
+  CloseFiles();
+  parked = true;
+}
+
 TAVProbe* TFFmpeg::Probe(int file_index) {
   if (file_index < 0 || file_index >= kMaxInputFiles) return nullptr;
   const AVFormatContext* input = InputContext(file_index);
@@ -79,6 +85,7 @@ int TCustomFFmpegTasks::AddTask(const std::string& file_name, const TInputOption
     last_err_msg_ = "The media libraries are not loaded.";
     return -1;
   }
+  ParkWaitingTasks();
   auto task = std::make_unique<TFFmpeg>();
   std::optional<TInputOptions> record;
   if (options) {
@@ -90,6 +97,7 @@ int TCustomFFmpegTasks::AddTask(const std::string& file_name, const TInputOption
     ConfigureNewTask(*task, record ? &*record : nullptr);
     const int input_index = task->InputFileCount();
     if (input_index < kMaxInputFiles) task->input_records[input_index] = record;
+    task->input_name = name;
     if (!task->OpenInputFile(name)) {
       last_err_msg_ = task->LastErrMsg();
       return -1;
@@ -123,6 +131,12 @@ bool TCustomFFmpegTasks::SetOutputFile(int task_index, const std::string& file_n
     last_err_msg_ = FormatText("Task index %d out of range.", task_index);
     return false;
   }
+  if (task->parked) {
+    if (std::string error = Reopen(*task); !error.empty()) {
+      last_err_msg_ = error;
+      return false;
+    }
+  }
   const int output_index = task->OutputFileCountOpened();
   if (output_index >= kMaxOutputFiles) {
     last_err_msg_ = FormatText("max output files %d reached", kMaxOutputFiles);
@@ -130,6 +144,7 @@ bool TCustomFFmpegTasks::SetOutputFile(int task_index, const std::string& file_n
   }
   try {
     OpenOutput(*task, file_name, options);
+    task->output_names.push_back(file_name);
     return true;
   } catch (const std::exception& e) {
     last_err_msg_ = e.what();
@@ -188,7 +203,37 @@ void TCustomFFmpegTasks::ClearTasks() {
 
 TAVProbe* TCustomFFmpegTasks::TaskProbe(int task_index, int file_index) {
   TFFmpeg* task = TaskAt(task_index);
+  if (task && task->parked && !Reopen(*task).empty()) return nullptr;
   return task ? task->Probe(file_index) : nullptr;
+}
+
+// Only tasks that wait (no run is going on while tasks are added) are parked.
+void TCustomFFmpegTasks::ParkWaitingTasks() {
+  for (size_t i = kOpenTaskBudget; i < tasks_.size(); ++i)
+    if (!tasks_[i]->parked) tasks_[i]->Park();
+}
+
+// Opens the task's input and outputs again with the records it was given, keeping the
+// verbosity and preview flags it has now. Empty, or the reason it failed.
+std::string TCustomFFmpegTasks::Reopen(TFFmpeg& task) {
+  const int verbose = task.Verbose();
+  const int preview_flags = task.PreviewFlags();
+  const std::optional<TInputOptions> input = task.input_records[0];
+  const auto outputs = task.output_records;
+  try {
+    task.Reset();
+    task.SetVerbose(verbose);
+    task.SetPreviewFlags(preview_flags);
+    if (input) ApplyOptionCalls(task, PlanInputOptions(*input));
+    task.input_records[0] = input;
+    if (!task.OpenInputFile(task.input_name)) return task.LastErrMsg();
+    for (size_t i = 0; i < task.output_names.size(); ++i)
+      OpenOutput(task, task.output_names[i], outputs[i] ? &*outputs[i] : nullptr);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  task.parked = false;
+  return {};
 }
 
 // ---- Properties ----

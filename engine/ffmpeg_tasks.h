@@ -45,9 +45,15 @@ class TFFmpeg : public TCustomFFmpeg {
 
   // The probe bound to input file_index, made on first use; null without that input.
   TAVProbe* Probe(int file_index);
+  // Closes the files of a task that waits for its turn (CloseFiles); its probes go.
+  void Park();
 
   std::array<std::optional<TInputOptions>, kMaxInputFiles> input_records;
   std::array<std::optional<TOutputOptions>, kMaxOutputFiles> output_records;
+  // What was opened, to open it again after Park.
+  std::string input_name;
+  std::vector<std::string> output_names;
+  bool parked = false;
 
  private:
   std::array<std::unique_ptr<TAVProbe>, kMaxInputFiles> probes_;
@@ -68,6 +74,9 @@ using TTerminateEvent = std::function<void(TCustomFFmpegTasks& sender, const TTe
 class TCustomFFmpegTasks {
  public:
   static constexpr int kMinProgressIntervalMs = 100;
+  // Tasks past this many have their files closed while they wait (and opened again when
+  // their turn comes), so that a run of thousands of files holds a few descriptors only.
+  static constexpr int kOpenTaskBudget = 8;
 
   TCustomFFmpegTasks();
   // Stops every task (waiting, while the main thread's queued calls keep running), frees
@@ -132,8 +141,11 @@ class TCustomFFmpegTasks {
   int IndexOf(const TCustomFFmpeg& task) const;
   void ConfigureNewTask(TFFmpeg& task, const TInputOptions* options);
   void OpenOutput(TFFmpeg& task, const std::string& file_name, const TOutputOptions* options);
+  void ParkWaitingTasks();
+  // Opens a parked task's files again; empty, or why that failed.
+  std::string Reopen(TFFmpeg& task);
   bool StartNext();
-  void ReportRefusedStart(TFFmpeg& task);
+  void ReportRefusedStart(TFFmpeg& task, const std::string& reason = {});
   void TaskTerminated(TCustomFFmpeg& sender, const TTerminateInfo& info);
   void Notify(const TTerminateInfo& info, bool end_of_run);
   void DeliverHook(TCustomFFmpeg& sender, THookInfo& info);

@@ -71,6 +71,12 @@ bool TCustomFFmpegTasks::StartNext() {
     --remaining_;
     task = tasks_[next_index_++].get();
     task->SetProgressInterval(static_cast<int64_t>(progress_interval_ms_.load()) * 1000);
+    if (task->parked) {
+      if (std::string error = Reopen(*task); !error.empty()) {
+        ReportRefusedStart(*task, error);
+        return true;
+      }
+    }
     if (threaded_) {
       if (!task->Start(true, thread_priority_.load())) ReportRefusedStart(*task);
       return true;
@@ -81,10 +87,12 @@ bool TCustomFFmpegTasks::StartNext() {
 }
 
 // A task the engine refuses to start still ends, or the run would never end.
-void TCustomFFmpegTasks::ReportRefusedStart(TFFmpeg& task) {
+void TCustomFFmpegTasks::ReportRefusedStart(TFFmpeg& task, const std::string& reason) {
   TTerminateInfo info;
   info.Exception = true;
-  info.ExceptionMsg = task.LastErrMsg().empty() ? "The task cannot be started." : task.LastErrMsg();
+  info.ExceptionMsg = !reason.empty()             ? reason
+                      : task.LastErrMsg().empty() ? "The task cannot be started."
+                                                  : task.LastErrMsg();
   info.Summary = info.ExceptionMsg;
   TaskTerminated(task, info);
 }

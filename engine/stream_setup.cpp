@@ -103,7 +103,7 @@ void FreeStreamSetup(TOutputStreamSetup& setup) {
   }
 }
 
-void TEngineFiles::CloseAll() {
+void TEngineFiles::CloseAll(bool keep_outputs) {
   for (TOutputFile& file : outputs) {
     for (TOutputStreamSetup& setup : file.streams) FreeStreamSetup(setup);
     if (!file.context) continue;
@@ -113,7 +113,7 @@ void TEngineFiles::CloseAll() {
       // An output that never received data, or whose header the muxer refused, leaves no
       // file behind.
       struct stat info {};
-      if (file.file_opened && ::stat(file.name.c_str(), &info) == 0 &&
+      if (!keep_outputs && file.file_opened && ::stat(file.name.c_str(), &info) == 0 &&
           (info.st_size == 0 || file.header_failed))
         std::remove(file.name.c_str());
     }

@@ -70,7 +70,9 @@ struct TEngineFiles {
   std::vector<TOutputFile> outputs;
   bool joining = false;
   ~TEngineFiles();
-  void CloseAll();
+  // Closes every file. An output that never received data, or whose header the muxer
+  // refused, is removed unless `keep_outputs` (files closed only to be opened again).
+  void CloseAll(bool keep_outputs = false);
 };
 
 // Frees a stream setup's encoder settings.

@@ -9,6 +9,7 @@
 
 #include "engine/audio_trim.h"
 #include "engine/engine_log.h"
+#include "engine/new_file.h"
 #include "engine/option_values.h"
 #include "medialib/display_rotation.h"
 #include "medialib/library_loader.h"
@@ -408,10 +409,7 @@ void TTranscoder::OpenPassLog(TOutputStream& ost) {
   std::string name = FormatText("%s-%d.log", prefix.c_str(), ost.global_index);
   if (name.size() > 1023) name.resize(1023);
   if (ost.encoder->flags & AV_CODEC_FLAG_PASS1) {
-    ost.pass_log = std::fopen(name.c_str(), "wb");
-    if (!ost.pass_log)
-      throw FFmpegException(
-          FormatText("Cannot write log file %s for pass-1 encoding", name.c_str()));
+    ost.pass_log = CreateNewFile(name, "pass-1 log file");
     return;
   }
   bool ok = false;

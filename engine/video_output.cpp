@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "engine/engine_log.h"
+#include "engine/new_file.h"
 #include "engine/option_values.h"
 #include "engine/transcode.h"
 #include "medialib/text_utils.h"
@@ -187,10 +188,7 @@ void TTranscoder::ReceiveEncodedPackets(TOutputStream& ost) {
 }
 
 void TTranscoder::WriteVideoStats(const TOutputStream& ost, int frame_size) {
-  if (!vstats_) {
-    vstats_ = std::fopen(options_.vstats_filename.c_str(), "w");
-    if (!vstats_) throw FFmpegException("fopen fail: " + options_.vstats_filename);
-  }
+  if (!vstats_) vstats_ = CreateNewFile(options_.vstats_filename, "video statistics file");
   TVideoStatsLine line;
   line.frame = static_cast<int>(ost.coded_frames);
   line.stats = ost.last_stats;

@@ -1,56 +1,121 @@
 #include "jobs/dest_name.h"
 
-#include <climits>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
-#include "app/version_text.h"
+#include "medialib/file_names.h"
 #include "settings/output_folder.h"
 #include "settings/settings_keys.h"
 
 namespace kestrel::jobs {
 namespace {
 
-// A dangling link counts as taken: writing through it would create its target.
-bool Taken(const std::string& path) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(path, ec);
-  if (ec) return ec != std::errc::no_such_file_or_directory;  // unknown: do not use it
-  return std::filesystem::exists(status);
-}
+// Past this many taken names the folder is full of them: say so instead of counting on.
+constexpr long long kMaxCandidates = 100000;
+constexpr size_t kLongestTag = sizeof "_(new_100000)" - 1;
 
 std::string BaseName(const std::string& source) {
   return std::filesystem::path(source).stem().string();
 }
 
+std::string AbsoluteFolder(const std::string& folder) {
+  std::string absolute = LocalFilePath(folder);
+  if (absolute.empty() || absolute.back() != '/') absolute += '/';
+  return absolute;
+}
+
+// The output folder as the run uses it; empty `folder` with `error` set when there is none.
+settings::FolderCheck OutputFolder(settings::IniFile& settings, TFolderUse use) {
+  if (use == TFolderUse::kCreate)
+    return settings::CheckOutputFolder(settings, settings::key::kOutPutDir);
+  settings::FolderCheck check;
+  check.folder = settings::ReadOutputDir(settings);
+  return check;
+}
+
 }  // namespace
 
-std::string DestCandidate(const std::string& folder, const std::string& base,
-                          const std::string& suffix, long long n) {
+std::string TDestPattern::Candidate(long long n) const {
   if (n == 0) return folder + base + "_(new)" + suffix;
   return folder + base + "_(new_" + std::to_string(n) + ")" + suffix;
 }
 
+std::string PartialName(const std::string& destination) {
+  const std::filesystem::path path(destination);
+  return (path.parent_path() / (kPartialPrefix + path.filename().string())).string();
+}
+
+bool IsPartialName(const std::string& file_name) {
+  return file_name.rfind(kPartialPrefix, 0) == 0;
+}
+
+std::string CutUtf8(const std::string& text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  // Back over continuation bytes (10xxxxxx) to the start of the character cut in two.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string NameTaken(const std::string& path, bool& taken) {
+  struct stat st {};
+  taken = false;
+  // A dangling link counts as taken: writing through it would create its target.
+  if (::lstat(path.c_str(), &st) == 0) {
+    taken = true;
+    return {};
+  }
+  if (errno == ENOENT) return {};
+  return std::strerror(errno);
+}
+
+std::string FirstFreeName(const TDestPattern& pattern, long long first,
+                          const std::set<std::string>& reserved, std::string& error) {
+  for (long long n = first; n < kMaxCandidates; ++n) {
+    std::string candidate = pattern.Candidate(n);
+    if (reserved.contains(candidate)) continue;
+    bool taken = false;
+    // Another run is writing to the name when its partial file is there.
+    for (const std::string& name : {candidate, PartialName(candidate)}) {
+      if (taken) break;
+      if (std::string why = NameTaken(name, taken); !why.empty()) {
+        error = "Cannot use the output folder " + pattern.folder + ": " + why;
+        return {};
+      }
+    }
+    if (!taken) return candidate;
+  }
+  error = "No free destination name for " + pattern.base + pattern.suffix + " in " + pattern.folder;
+  return {};
+}
+
 TDestName MakeDestName(settings::IniFile& settings, const std::string& source,
-                       const std::string& suffix, const std::set<std::string>& reserved) {
+                       const std::string& suffix, const std::set<std::string>& reserved,
+                       TFolderUse use) {
   TDestName result;
-  const settings::FolderCheck check =
-      settings::CheckOutputFolder(settings, settings::key::kOutPutDir);
+  const settings::FolderCheck check = OutputFolder(settings, use);
   result.warning = check.warning;
   if (!check.ok()) {
     result.error = check.error;
     return result;
   }
-  std::string folder = check.folder;
-  if (app::RightStr(folder, 1) != "/") folder += "/";
-  const std::string base = BaseName(source);
-  for (long long n = 0; n < LLONG_MAX; ++n) {
-    std::string candidate = DestCandidate(folder, base, suffix, n);
-    if (!reserved.contains(candidate) && !Taken(candidate)) {
-      result.path = std::move(candidate);
-      return result;
-    }
+  TDestPattern& pattern = result.pattern;
+  pattern.folder = AbsoluteFolder(check.folder);
+  pattern.suffix = suffix;
+  if (suffix.size() + kLongestTag >= kMaxDestFileNameBytes) {
+    result.error = "The extension " + suffix + " is too long for a file name";
+    return result;
   }
-  result.error = "No free destination name for " + source + " in " + folder;
+  pattern.base = CutUtf8(BaseName(source), kMaxDestFileNameBytes - kLongestTag - suffix.size());
+  std::error_code ec;
+  if (use == TFolderUse::kLookOnly && !std::filesystem::is_directory(pattern.folder, ec)) {
+    result.path = pattern.Candidate(0);  // a folder still to be made holds no name yet
+    return result;
+  }
+  result.path = FirstFreeName(pattern, 0, reserved, result.error);
   return result;
 }
 

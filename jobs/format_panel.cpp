@@ -318,16 +318,20 @@ TPanelOutcome TFormatPanel::Leave(TPanelBox box) {
 
 TPanelOutcome TFormatPanel::Default() {
   TPanelOutcome outcome;
+  Store(DefaultEntries(outcome.messages), outcome);
+  return outcome;
+}
+
+Entries TFormatPanel::DefaultEntries(std::vector<TPanelMessage>& messages) {
   SelectDefaults();
   Entries entries;
   for (TPanelBox box : kDefaultOrder) {
     const bool has_value = Box(box).index >= 0 || !Box(box).text.empty();
-    if (!has_value || !CheckTyped(box, outcome.messages)) continue;
-    Entries more = EntriesOf(box, outcome.messages);
+    if (!has_value || !CheckTyped(box, messages)) continue;
+    Entries more = EntriesOf(box, messages);
     entries.insert(entries.end(), more.begin(), more.end());
   }
-  Store(entries, outcome);
-  return outcome;
+  return entries;
 }
 
 bool TFormatPanel::CheckFrameSizeForStart(TPanelOutcome& outcome) {

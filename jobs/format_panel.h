@@ -124,6 +124,8 @@ class TFormatPanel {
   // rate, zoom, audio encoder, audio bit rate, sample rate, channels, volume (one change
   // of the settings file).
   TPanelOutcome Default();
+  // What Default would store, without storing it.
+  std::vector<settings::IniFile::Entry> DefaultEntries(std::vector<TPanelMessage>& messages);
   // The frame size check Start makes: the box is checked and stored as when it is left.
   // False when the run should not start: the frame size was not valid (the box then
   // shows its fallback item) or could not be stored.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "jobs/dest_name.h"
 #include "settings/catalogue_keys.h"
 #include "settings/profile_keys.h"
 #include "settings/settings_keys.h"
@@ -24,7 +23,8 @@ void AddWarningOnce(std::vector<std::string>& warnings, const std::string& text)
 }  // namespace
 
 TAddReport TJobList::Add(const std::vector<std::string>& files, settings::IniFile& settings,
-                         const settings::IniFile& catalogue, const TDurationProbe& probe) {
+                         const settings::IniFile& catalogue, const TDurationProbe& probe,
+                         TFolderUse folder_use) {
   TAddReport report;
   const int code = settings::ReadFormatCode(settings);
   const std::string suffix = "." + settings::ReadFileExt(catalogue, code);
@@ -41,7 +41,7 @@ TAddReport TJobList::Add(const std::vector<std::string>& files, settings::IniFil
       report.skipped.push_back({name, "is in the list already"});
       continue;
     }
-    const TDestName dest = MakeDestName(settings, name, suffix);
+    const TDestName dest = MakeDestName(settings, name, suffix, {}, folder_use);
     AddWarningOnce(report.warnings, dest.warning);
     AddWarningOnce(report.warnings, dest.error);
     const TProbeResult probed = probe ? probe(name) : ProbeDurationWithAVProbe(name);

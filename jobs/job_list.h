@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/dest_name.h"
 #include "jobs/duration_probe.h"
 #include "jobs/job_record.h"
 #include "settings/ini_file.h"
@@ -41,8 +42,10 @@ class TJobList {
   // one of the settings file ("FormatCode"): its "FileExt" from the catalogue names the
   // destination, its "paraZoom" becomes the record's zoom. Selects the first row when
   // anything was added. An empty probe function probes with ProbeDurationWithAVProbe.
+  // `folder_use` says whether naming may create the output folder.
   TAddReport Add(const std::vector<std::string>& files, settings::IniFile& settings,
-                 const settings::IniFile& catalogue, const TDurationProbe& probe = {});
+                 const settings::IniFile& catalogue, const TDurationProbe& probe = {},
+                 TFolderUse folder_use = TFolderUse::kCreate);
 
   // Removes the selected row; the row now at its position (or the new last row) becomes
   // selected. False without a selection.

@@ -11,6 +11,7 @@
 
 #include "jobs/frame_zoom.h"
 #include "jobs/option_text.h"
+#include "jobs/profile_values.h"
 #include "probe/av_probe.h"
 #include "settings/catalogue_keys.h"
 #include "settings/profile_keys.h"
@@ -69,6 +70,16 @@ bool IsStandardFrame(TFrameSize size) {
 }
 constexpr int kNtscDvHeight = 480;
 
+// The largest picture the encoders take: no side above 16384 and, with their margins,
+// (w + 128) x (h + 128) below 2^28 pixels.
+constexpr long long kMaxFrameSide = 16384;
+constexpr long long kMaxPaddedFramePixels = (1LL << 31) / 8;
+
+bool FrameSizeFits(TFrameSize size) {
+  return size.width <= kMaxFrameSide && size.height <= kMaxFrameSide &&
+         (size.width + 128LL) * (size.height + 128LL) < kMaxPaddedFramePixels;
+}
+
 template <size_t N>
 bool OneOf(const std::array<std::string_view, N>& table, std::string_view value) {
   for (std::string_view entry : table) {
@@ -92,6 +103,10 @@ class TBuilder {
       : inputs_(inputs),
         out_(out),
         in_(in),
+        own_values_(inputs.values ? std::nullopt
+                                  : std::make_optional<TProfileValues>(
+                                        inputs.settings, inputs.catalogue, inputs.code)),
+        values_(inputs.values ? *inputs.values : *own_values_),
         format_(settings::ReadFormat(inputs.catalogue, inputs.code)),
         format_lower_(Lower(format_)) {}
 
@@ -112,8 +127,7 @@ class TBuilder {
 
  private:
   std::string Para(ProfileSetting setting) const {
-    return settings::ReadPara(inputs_.settings, inputs_.code, setting,
-                              settings::ParaReader::kOptionBuilder);
+    return values_.Para(setting, settings::ParaReader::kOptionBuilder);
   }
 
   void ApplyDiscTarget() {
@@ -163,9 +177,8 @@ class TBuilder {
   }
 
   void BuildAudioOnly() {
-    const std::string encoder = inputs_.settings.ReadString(
-        settings::ProfileSection(inputs_.code),
-        settings::KeysOf(ProfileSetting::kAudioEncoder).para_key, settings::kAudioOnlyAudioEncoder);
+    const std::string encoder = values_.Chosen(ProfileSetting::kAudioEncoder)
+                                    .value_or(std::string(settings::kAudioOnlyAudioEncoder));
     out_.AudioCodec = AudioEncoderName(encoder);
     if (auto channels = PositiveInteger(Para(ProfileSetting::kChannel))) {
       out_.AudioChannels = *channels;
@@ -212,8 +225,13 @@ class TBuilder {
     if (OneOf(kContainerFormats, format_lower_)) out_.FileFormat = format_;
 
     const TFrameSize source{inputs_.source.width, inputs_.source.height};
-    const TFrameSize target = TargetFrameSize(Para(ProfileSetting::kVideoSize), out_.VideoCodec,
-                                              source, inputs_.ask_frame_size);
+    const std::string size_text = Para(ProfileSetting::kVideoSize);
+    const TFrameSize target =
+        TargetFrameSize(size_text, out_.VideoCodec, source, inputs_.ask_frame_size);
+    if (size_text != kAsSource && !FrameSizeFits(target))
+      throw TOptionBuildError("The frame size '" + size_text + "' (paraVideoSize) is larger than " +
+                              "a picture can be: at most 16384 on a side and about 268 million " +
+                              "pixels");
     for (std::int32_t* crop : {&out_.CropTop, &out_.CropBottom, &out_.CropLeft, &out_.CropRight}) {
       if (*crop == -1) *crop = 0;
     }
@@ -292,6 +310,8 @@ class TBuilder {
   const TBuildInputs& inputs_;
   TOutputOptions& out_;
   TInputOptions& in_;
+  const std::optional<TProfileValues> own_values_;
+  const TProfileValues& values_;
   const std::string format_;
   const std::string format_lower_;
   bool disc_wide_ = false;  // the disc profile asks for 16:9

@@ -40,13 +40,17 @@ class TOptionBuildError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+class TProfileValues;
+
 struct TBuildInputs {
   const TlvFilesRecord& job;           // zoom mode and crop margins
   int code;                            // the profile
   const settings::IniFile& settings;   // the profile's "para" values
-  const settings::IniFile& catalogue;  // the profile's "Format"
+  const settings::IniFile& catalogue;  // the profile's "Format" and default items
   TSourceVideo source;
   TFrameSizeQuestion ask_frame_size;
+  // The profile's values read once for a whole run (profile_values.h); null: read here.
+  const TProfileValues* values = nullptr;
 };
 
 // Fills the fields of `out` (reset to its defaults, holding FileName) that the profile

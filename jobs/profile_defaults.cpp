@@ -12,6 +12,15 @@ bool ProfileIsTuned(const settings::IniFile& settings, int code) {
   return false;
 }
 
+std::vector<settings::IniFile::Entry> ProfileDefaultEntries(const settings::IniFile& catalogue,
+                                                            int code) {
+  settings::IniFile none("");  // the defaults do not depend on stored values
+  TFormatPanel panel(none, catalogue);
+  panel.Load(code);
+  std::vector<TPanelMessage> messages;  // corrections the panel would show: not shown here
+  return panel.DefaultEntries(messages);
+}
+
 bool WriteProfileDefaults(const settings::IniFile& catalogue, settings::IniFile& settings,
                           int code) {
   TFormatPanel panel(settings, catalogue);

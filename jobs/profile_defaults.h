@@ -4,9 +4,15 @@
 // Default button writes (mapped encoder names, volume in 256ths, channel counts).
 #pragma once
 
+#include <vector>
+
 #include "settings/ini_file.h"
 
 namespace kestrel::jobs {
+
+// The entries the Default button would write for the profile, in its order (see below).
+std::vector<settings::IniFile::Entry> ProfileDefaultEntries(const settings::IniFile& catalogue,
+                                                            int code);
 
 // True when the settings file holds a "para" value of any of the profile's nine choice
 // settings.

@@ -16,6 +16,12 @@ namespace {
 
 constexpr const char* kErrorTitle = "Error";
 
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
 // The shell's exit status of a command line, or -1 when it could not be run.
 int RunShellCommand(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -115,6 +121,7 @@ TRunControl::~TRunControl() {
   tasks_.SetOnTerminate({});
   tasks_.Stop(true);
   task_rows_.clear();
+  claims_.reset();  // the tasks have ended: what was not settled goes
 }
 
 void TRunControl::Report(const std::string& title, const std::string& text) const {
@@ -127,7 +134,16 @@ void TRunControl::LeaveOut(int row, const std::string& reason) {
 }
 
 TRunPlan TRunControl::Prepare() {
-  return PrepareRun(list_, {settings_, catalogue_, load_source_, ask_frame_size_});
+  return PrepareFor(TFolderUse::kLookOnly);
+}
+
+TRunPlan TRunControl::PrepareFor(TFolderUse folder_use) {
+  return PrepareRun(list_, {settings_, catalogue_, load_source_, ask_frame_size_, folder_use});
+}
+
+std::string TRunControl::OutputFile(int row) const {
+  const auto it = output_files_.find(row);
+  return it == output_files_.end() ? std::string() : it->second;
 }
 
 bool TRunControl::Start() {
@@ -146,6 +162,7 @@ bool TRunControl::Start() {
   }
   task_rows_.clear();
   left_out_.clear();
+  output_files_.clear();
   tasks_.ClearTasks();
   if (!LibsLoaded(kEngineLibs) && !LoadLibs(kEngineLibs)) {
     last_err_msg_ = LastError();
@@ -153,7 +170,7 @@ bool TRunControl::Start() {
     return false;
   }
 
-  TRunPlan plan = Prepare();
+  TRunPlan plan = PrepareFor(TFolderUse::kCreate);
   for (const std::string& warning : plan.warnings) Report(kWarningTitle, warning);
   for (const TSkippedJob& skipped : plan.skipped) LeaveOut(skipped.row, skipped.reason);
   if (!plan.error.empty()) {
@@ -161,11 +178,14 @@ bool TRunControl::Start() {
     Report(kErrorTitle, plan.error);
     return false;
   }
+  if (!ClaimOutputs(plan)) return false;
   for (TPreparedJob& job : plan.jobs) {
     if (adjust_) adjust_(job);
     if (AddJob(job)) task_rows_.push_back(job.row);
   }
   if (task_rows_.empty()) {
+    claims_.reset();
+    claims_by_row_.clear();
     last_err_msg_ = "None of the checked files can be converted.";
     Report(kErrorTitle, last_err_msg_);
     return false;
@@ -179,21 +199,47 @@ bool TRunControl::Start() {
   return true;
 }
 
+// Every destination is claimed before any task is added, so that no other run can take
+// one of them meanwhile; the job's output is written under the partial name.
+bool TRunControl::ClaimOutputs(TRunPlan& plan) {
+  claims_ = std::make_unique<TOutputClaims>();
+  claims_by_row_.clear();
+  for (TPreparedJob& job : plan.jobs) {
+    TClaim claim;
+    const std::string error = claims_->Claim(job.dest_pattern, job.destination, claim);
+    if (!error.empty()) {
+      claims_.reset();  // removes the partial files claimed so far
+      claims_by_row_.clear();
+      last_err_msg_ = error;
+      Report(kErrorTitle, error);
+      return false;
+    }
+    job.destination = claim.destination;
+    job.output.FileName = claim.partial;
+    claims_by_row_[job.row] = claim;
+  }
+  return true;
+}
+
 // The task is added with its input and output; a job the component refuses is left out,
 // so that task indexes and TaskRows stay in step.
 bool TRunControl::AddJob(TPreparedJob& job) {
   const int index = tasks_.AddTask(job.input.FileName, &job.input);
+  std::string reason;
   if (index < 0) {
-    LeaveOut(job.row, tasks_.LastErrMsg());
-    return false;
-  }
-  if (!tasks_.SetOutputFile(index, job.destination, &job.output)) {
-    const std::string reason = tasks_.LastErrMsg();
+    reason = tasks_.LastErrMsg();
+  } else if (!tasks_.SetOutputFile(index, job.output.FileName, &job.output)) {
+    reason = tasks_.LastErrMsg();
     tasks_.RemoveTask(index);
-    LeaveOut(job.row, reason);
-    return false;
   }
-  return true;
+  if (reason.empty()) return true;
+  if (auto claim = claims_by_row_.find(job.row); claim != claims_by_row_.end()) {
+    claims_->Discard(claim->second);
+    ReplaceAll(reason, claim->second.partial, claim->second.destination);
+    claims_by_row_.erase(claim);
+  }
+  LeaveOut(job.row, reason);
+  return false;
 }
 
 void TRunControl::InstallHandlers() {
@@ -240,8 +286,41 @@ void TRunControl::OnProgress(const TProgressInfo& info) {
   if (events_.progress) events_.progress(row, info, texts);
 }
 
-void TRunControl::OnTaskEnded(const TTerminateInfo& info) {
+// A finished job's file, or a stopped job's file that holds something, goes under its
+// final name; anything else is removed. Messages name the destination, not the partial
+// file the user never sees.
+void TRunControl::SettleOutput(int row, TTerminateInfo& info) {
+  const auto it = claims_by_row_.find(row);
+  if (it == claims_by_row_.end() || !claims_) return;
+  const TClaim claim = it->second;
+  claims_by_row_.erase(it);
+  ReplaceAll(info.ExceptionMsg, claim.partial, claim.destination);
+  const bool stopped = !info.Finished && !info.Exception;
+  const bool written = TOutputClaims::WrittenBytes(claim) > 0;
+  if (info.Finished && !written) {
+    info.Finished = false;
+    info.Exception = true;
+    info.ExceptionMsg = "Nothing was written to " + claim.destination +
+                        " (the output format writes no file of its own)";
+  }
+  if ((info.Finished || stopped) && written) {
+    std::string published;
+    const std::string error = claims_->Publish(claim, published);
+    if (error.empty()) {
+      output_files_[row] = published;
+      return;
+    }
+    info.Finished = false;
+    info.Exception = true;
+    info.ExceptionMsg = error;
+  }
+  claims_->Discard(claim);
+}
+
+void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
+  TTerminateInfo info = ended;
   const int row = RowOf(info.TaskIndex);
+  SettleOutput(row, info);
   if (info.Finished && row >= 0 && row < list_.Count()) list_.Row(row).ProgressText = "100%";
   if (info.TaskIndex + 1 == static_cast<int>(task_rows_.size()))
     last_task_finished_ = info.Finished;
@@ -251,6 +330,8 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& info) {
 // The post actions wait for the end of the run, so that no task is still writing when the
 // computer is shut down, even when several convert at once.
 void TRunControl::OnRunEnded() {
+  claims_.reset();
+  claims_by_row_.clear();
   if (!cancelled_ && last_task_finished_) RunPostActions();
   tasks_.ClearTasks();
   running_ = false;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "engine/ffmpeg_tasks.h"
 #include "jobs/job_list.h"
+#include "jobs/output_claims.h"
 #include "jobs/run_plan.h"
 #include "settings/ini_file.h"
 
@@ -116,12 +118,19 @@ class TRunControl {
   void SetThreadCount(int count) { thread_count_ = count < 1 ? 1 : count; }
 
   // The preparation alone: the plan Start would run, with the records' zoom mode set from
-  // the profile as Start does. Nothing is started.
+  // the profile as Start does. Nothing is started, and nothing is created on disk (the
+  // output folder neither).
   TRunPlan Prepare();
 
-  // Prepares every checked row and starts the tasks. False when nothing was started: no
-  // checked row, the frame size check refused, an error while preparing (LastErrMsg), or
-  // no job could be added. Throws TTasksBusyError while a run is going on.
+  // Prepares every checked row, claims the destinations (output_claims.h) and starts the
+  // tasks. False when nothing was started: no checked row, the frame size check refused,
+  // an error while preparing or claiming (LastErrMsg), or no job could be added. Throws
+  // TTasksBusyError while a run is going on.
+  //
+  // Each output is written under its partial name and renamed to its destination when its
+  // task finished, or when it was stopped with something written (the engine ends it
+  // cleanly); anything else a job wrote is removed. A task that "finished" without
+  // writing anything (a format that writes no file) is reported as failed.
   bool Start();
   void Pause() { tasks_.Pause(); }
   void Resume() { tasks_.Resume(); }
@@ -135,13 +144,19 @@ class TRunControl {
   // Task k of the current run converts row TaskRows()[k].
   const std::vector<int>& TaskRows() const { return task_rows_; }
   const std::vector<TLeftOutJob>& LeftOut() const { return left_out_; }
+  // The file the row's job left under its final name (converted, or stopped and kept);
+  // empty when it left none.
+  std::string OutputFile(int row) const;
   const std::string& LastErrMsg() const { return last_err_msg_; }
   TFFmpegTasks& Tasks() { return tasks_; }
 
  private:
   void Report(const std::string& title, const std::string& text) const;
   void LeaveOut(int row, const std::string& reason);
+  TRunPlan PrepareFor(TFolderUse folder_use);
+  bool ClaimOutputs(TRunPlan& plan);
   bool AddJob(TPreparedJob& job);
+  void SettleOutput(int row, TTerminateInfo& info);
   void InstallHandlers();
   void OnProgress(const TProgressInfo& info);
   void OnTaskEnded(const TTerminateInfo& info);
@@ -168,9 +183,12 @@ class TRunControl {
   bool running_ = false;
   bool cancelled_ = false;
   bool last_task_finished_ = false;
-  bool stopping_ = false;         // inside the component's Stop
-  bool run_end_pending_ = false;  // the end of the run arrived while stopping
-  bool closing_ = false;          // the destructor runs: events are no longer handled
+  bool stopping_ = false;                    // inside the component's Stop
+  bool run_end_pending_ = false;             // the end of the run arrived while stopping
+  bool closing_ = false;                     // the destructor runs: events are no longer handled
+  std::map<int, TClaim> claims_by_row_;      // outputs not settled yet
+  std::map<int, std::string> output_files_;  // by row: the file each job left
+  std::unique_ptr<TOutputClaims> claims_;    // during a run; removes unsettled outputs
 
   TFFmpegTasks tasks_;  // last: freed first, while everything its handlers use is there
 };

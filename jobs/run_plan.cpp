@@ -1,10 +1,14 @@
 #include "jobs/run_plan.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
-#include "jobs/dest_name.h"
+#include "effects/image_mark.h"
+#include "jobs/profile_check.h"
+#include "jobs/profile_values.h"
 #include "jobs/source_facts.h"
+#include "medialib/file_names.h"
 #include "settings/catalogue_keys.h"
 #include "settings/profile_keys.h"
 #include "settings/settings_keys.h"
@@ -20,7 +24,7 @@ void AddWarningOnce(std::vector<std::string>& warnings, const std::string& text)
 TInputOptions InputOptionsFor(const std::string& file_name, const TSourceProbe& source,
                               const TlvFilesRecord& record) {
   TInputOptions input;
-  input.FileName = file_name;
+  input.FileName = LocalFilePath(file_name);
   input.FileFormat = source.format_name;
   if (record.TrimStart >= 0) input.StartTime = record.TrimStart;
   return input;
@@ -45,9 +49,31 @@ std::vector<int> TRunPlan::TaskRows() const {
   return rows;
 }
 
+// Why the job's image mark cannot be drawn, each mark file decoded once per run.
+class TMarkCheck {
+ public:
+  std::string Problem(const TlvFilesRecord& record) {
+    if (record.WaterImage.empty()) return {};
+    auto known = problems_.find(record.WaterImage);
+    if (known == problems_.end())
+      known = problems_.emplace(record.WaterImage, MarkImageProblem(record.WaterImage)).first;
+    return known->second;
+  }
+
+ private:
+  std::map<std::string, std::string> problems_;
+};
+
 TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
   TRunPlan plan;
   const int code = settings::ReadFormatCode(inputs.settings);
+  if (std::string problem = ProfileProblem(inputs.settings, inputs.catalogue, code);
+      !problem.empty()) {
+    plan.error = problem;
+    return plan;
+  }
+  TMarkCheck marks;
+  const TProfileValues values(inputs.settings, inputs.catalogue, code);
   const std::string suffix = "." + settings::ReadFileExt(inputs.catalogue, code);
   const std::string zoom = settings::ReadPara(
       inputs.settings, code, settings::ProfileSetting::kZoom, settings::ParaReader::kJobList);
@@ -61,11 +87,16 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
       continue;
     }
     TlvFilesRecord& record = list.Record(row);
+    if (std::string problem = marks.Problem(record); !problem.empty()) {
+      plan.skipped.push_back({row, problem});
+      continue;
+    }
     TPreparedJob job;
     job.row = row;
     job.input = InputOptionsFor(file_name, source, record);
 
-    const TDestName dest = MakeDestName(inputs.settings, source.file_name, suffix, reserved);
+    const TDestName dest =
+        MakeDestName(inputs.settings, source.file_name, suffix, reserved, inputs.folder_use);
     AddWarningOnce(plan.warnings, dest.warning);
     if (!dest.ok()) {
       plan.error = dest.error;
@@ -73,14 +104,15 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
       return plan;
     }
     job.destination = dest.path;
+    job.dest_pattern = dest.pattern;
     reserved.insert(dest.path);
 
     record.Zoom = zoom;
     job.output.FileName = dest.path;
     try {
-      BuildOutputOptions(
-          {record, code, inputs.settings, inputs.catalogue, source.video, inputs.ask_frame_size},
-          job.output, job.input);
+      BuildOutputOptions({record, code, inputs.settings, inputs.catalogue, source.video,
+                          inputs.ask_frame_size, &values},
+                         job.output, job.input);
     } catch (const TOptionBuildError& e) {
       plan.error = e.what();
       plan.jobs.clear();

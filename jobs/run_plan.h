@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/task_records.h"
+#include "jobs/dest_name.h"
 #include "jobs/job_list.h"
 #include "jobs/output_options.h"
 #include "settings/ini_file.h"
@@ -31,6 +32,7 @@ TSourceProbe LoadSourceWithAVProbe(const std::string& file_name);
 struct TPreparedJob {
   int row = -1;
   std::string destination;
+  TDestPattern dest_pattern;  // the names the destination may take
   TInputOptions input;
   TOutputOptions output;
 };
@@ -56,13 +58,16 @@ struct TRunInputs {
   const settings::IniFile& catalogue;
   TSourceLoader load_source;  // empty: LoadSourceWithAVProbe
   TFrameSizeQuestion ask_frame_size;
+  TFolderUse folder_use = TFolderUse::kCreate;
 };
 
 // Each checked row's record takes the current profile's zoom mode (what the crop dialog
 // chose is replaced), then its options are built: the detected container and the trim
 // start on the input; the profile's options, the destination, the trim length as
 // recording time and the conversion hook on the output. Destinations differ from each
-// other as well as from existing files.
+// other as well as from existing files. Paths handed on are absolute. A profile that
+// cannot make what it promises (profile_check.h) stops the preparation; a job whose
+// image mark cannot be read is skipped.
 TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs);
 
 }  // namespace kestrel::jobs

@@ -1,10 +1,31 @@
 #include "jobs/shell_words.h"
 
+#include <cstdio>
+
 namespace kestrel::jobs {
 
 std::string ShellQuoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string DollarQuoted(const std::string& text) {
+  std::string quoted = "$'";
+  for (unsigned char c : text) {
+    if (c == '\\' || c == '\'') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c == '\n') {
+      quoted += "\\n";
+    } else if (c < 0x20 || c == 0x7f) {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      quoted += octal;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
   return quoted + "'";
 }
 
@@ -16,7 +37,10 @@ std::string ShellWord(const std::string& text) {
                       c == '=' || c == '+' || c == '@' || c == '%';
     plain = plain && safe;
   }
-  return plain ? text : ShellQuoted(text);
+  if (plain) return text;
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7f) return DollarQuoted(text);
+  return ShellQuoted(text);
 }
 
 }  // namespace kestrel::jobs

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "medialib/file_names.h"
 #include "medialib/library_loader.h"
 #include "probe/av_probe.h"
 
@@ -75,7 +76,7 @@ TSourceFacts ReadWithProbe(const std::string& file_name) {
     return facts;
   }
   TAVProbe probe;
-  if (!probe.LoadFile(file_name)) {
+  if (!probe.LoadFile(LocalFilePath(file_name))) {
     facts.error = probe.LastErrMsg();
     return facts;
   }
@@ -92,10 +93,23 @@ TSourceFacts ReadWithProbe(const std::string& file_name) {
 
 }  // namespace
 
+std::string SourceFileProblem(const std::string& file_name) {
+  struct stat st {};
+  if (stat(file_name.c_str(), &st) != 0) return {};  // the probe names the reason
+  if (S_ISDIR(st.st_mode)) return file_name + ": is a folder";
+  if (!S_ISREG(st.st_mode))
+    return file_name + ": is not a regular file (it is a pipe, a device or a socket)";
+  return {};
+}
+
 TSourceFacts ProbeSourceFacts(const std::string& file_name) {
+  TSourceFacts facts;
+  // A FIFO would be read by the probe and again by the conversion, and a device never
+  // ends: only files are converted.
+  facts.error = SourceFileProblem(file_name);
+  if (!facts.error.empty()) return facts;
   TFileIdentity before;
   const bool identified = IdentityOf(file_name, before);
-  TSourceFacts facts;
   if (identified && Cache().Find(file_name, before, facts)) return facts;
   facts = ReadWithProbe(file_name);
   // Kept only when the file did not change while it was read.

@@ -21,7 +21,12 @@ struct TSourceFacts {
   TSourceVideo video;
 };
 
-// Loads the probe's libraries on first use. Safe to call from several threads.
+// Why `file_name` is not a file that can be converted (a folder, a FIFO, a device), as
+// "NAME: reason"; empty otherwise (also when it does not exist: the probe says so).
+std::string SourceFileProblem(const std::string& file_name);
+
+// Only regular files are read. Loads the probe's libraries on first use. Safe to call
+// from several threads.
 TSourceFacts ProbeSourceFacts(const std::string& file_name);
 
 }  // namespace kestrel::jobs

@@ -1,6 +1,7 @@
 #include "medialib/file_names.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "medialib/av.h"
 
@@ -41,6 +42,13 @@ bool IsProtocolURL(const std::string& name) {
 std::string FileNameToURL(const std::string& name) {
   if (name.find(':') == std::string::npos || IsProtocolURL(name)) return name;
   return kFilePrefix + name;
+}
+
+std::string LocalFilePath(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
 }
 
 std::string URLToFileName(const std::string& url) {

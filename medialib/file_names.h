@@ -23,6 +23,11 @@ bool IsProtocolURL(const std::string& name);
 // without a colon is returned unchanged. Needs avformat loaded to know the protocols.
 std::string FileNameToURL(const std::string& name);
 
+// A local file's path as it is handed to the libraries: absolute, so that no relative
+// name ("pipe:x.avi", "subfile:a/b.avi", "http:/x") can read as a protocol. Unchanged
+// when the current folder cannot be had.
+std::string LocalFilePath(const std::string& path);
+
 // The inverse of FileNameToURL: drops one leading "file:"; anything else is unchanged.
 std::string URLToFileName(const std::string& url);
 

@@ -20,7 +20,7 @@ struct ErrorRow {
 // Today's error codes, each mapped to the text of the error it stands for. EINVAL keeps
 // the invalid-data text it had when both were the same code; EILSEQ was the old
 // "unknown format" code and EDOM the old "number expected" code.
-const std::array<ErrorRow, 14> kErrorTexts = {{
+const std::array<ErrorRow, 26> kErrorTexts = {{
     {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
     {AVERROR(ENOSYS), "Not yet implemented in FFmpeg"},
     {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
@@ -35,7 +35,23 @@ const std::array<ErrorRow, 14> kErrorTexts = {{
     {AVERROR(ENOMEM), "Not enough memory"},
     {AVERROR(EIO), "I/O error"},
     {AVERROR(ENOENT), "No such file or directory"},
+    // What a file operation ran into, said so that a user knows what to change.
+    {AVERROR(EISDIR), "is a folder"},
+    {AVERROR(ENOTDIR), "a part of the path is not a folder"},
+    {AVERROR(ENOSPC), "the disk is full"},
+    {AVERROR(EDQUOT), "the disk quota is used up"},
+    {AVERROR(EFBIG), "the file is too large"},
+    {AVERROR(EMFILE), "too many open files"},
+    {AVERROR(ENFILE), "too many open files in the system"},
+    {AVERROR(ENAMETOOLONG), "the path is too long"},
+    {AVERROR(EACCES), "permission denied"},
+    {AVERROR(EPERM), "the operation is not permitted"},
+    {AVERROR(EROFS), "the disk is read-only"},
+    {AVERROR(EEXIST), "the file exists already"},
 }};
+
+// System error numbers stop well below this; larger magnitudes are the libraries' tags.
+constexpr int kLastSystemError = 4096;
 
 template <typename... Args>
 std::string Printf(const char* format, Args... args) {
@@ -78,6 +94,10 @@ bool Printable(std::uint32_t byte) {
 std::string ErrorText(int error_code) {
   for (const ErrorRow& row : kErrorTexts) {
     if (row.code == error_code) return row.text;
+  }
+  // Any other system error still has the system's own words.
+  if (error_code < 0 && error_code > -kLastSystemError) {
+    if (const char* text = strerrordesc_np(-error_code)) return text;
   }
   return Printf("Error number %d occurred", error_code);
 }

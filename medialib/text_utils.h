@@ -18,7 +18,8 @@ namespace kestrel {
 constexpr std::int64_t kNoTimestamp = std::numeric_limits<std::int64_t>::min();
 
 // The text of a media-library error code (a negative AVERROR value), e.g.
-// "No such file or directory"; unknown codes give "Error number %d occurred".
+// "No such file or directory" or "the disk is full"; other system errors give the
+// system's text and unknown codes "Error number %d occurred".
 std::string ErrorText(int error_code);
 // prefix + ": " + ErrorText(error_code), e.g. "a.avi: No such file or directory".
 std::string FormatErrorText(const std::string& prefix, int error_code);

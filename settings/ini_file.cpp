@@ -15,8 +15,14 @@ namespace {
 
 enum class ReadResult { kRead, kMissing, kFailed };
 
+std::string TooLarge() {
+  return "it is larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MB";
+}
+
+// Reads the whole file. Only a regular file of a sane size is read: a link to /dev/zero
+// would never end and a FIFO would block the reader until a writer comes.
 ReadResult ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return ReadResult::kMissing;
     *error = "Cannot read " + path + ": " + std::strerror(errno);
@@ -24,21 +30,32 @@ ReadResult ReadWholeFile(const std::string& path, std::string* text, std::string
   }
   text->clear();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(static_cast<size_t>(st.st_size));
+  std::string problem;
+  if (::fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    problem = "it is a folder";
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = "it is not a regular file";
+  } else if (st.st_size > kMaxIniFileBytes) {
+    problem = TooLarge();
+  }
+  if (problem.empty()) text->reserve(static_cast<size_t>(st.st_size));
   char buffer[16384];
-  while (true) {
+  while (problem.empty()) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = "Cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return ReadResult::kFailed;
-    }
-    if (n == 0) break;
+    if (n < 0) problem = std::strerror(errno);
+    if (n <= 0) break;
     text->append(buffer, static_cast<size_t>(n));
+    // It grew while being read.
+    if (text->size() > static_cast<size_t>(kMaxIniFileBytes)) problem = TooLarge();
   }
   ::close(fd);
-  return ReadResult::kRead;
+  if (problem.empty()) return ReadResult::kRead;
+  text->clear();
+  *error = "Cannot read " + path + ": " + problem;
+  return ReadResult::kFailed;
 }
 
 bool WriteAll(int fd, std::string_view text) {
@@ -100,6 +117,18 @@ std::string IniFile::LoadText() const {
   std::string error;
   if (ReadWholeFile(path_, &text, &error) != ReadResult::kRead) return {};
   return text;
+}
+
+std::string IniFile::ReadProblem() const {
+  std::string text;
+  std::string error;
+  return ReadWholeFile(path_, &text, &error) == ReadResult::kFailed ? error : std::string();
+}
+
+std::string ReadIniText(const std::string& path, std::string& text) {
+  std::string error;
+  if (ReadWholeFile(path, &text, &error) == ReadResult::kFailed) return error;
+  return {};
 }
 
 IniDocument IniFile::Load() const {

@@ -17,12 +17,19 @@
 
 namespace kestrel::settings {
 
+// Only regular files up to this size are read as initialisation files; anything else
+// reads as an empty file (and ReadProblem says why).
+inline constexpr long kMaxIniFileBytes = 8L << 20;
+
 class IniFile {
  public:
   explicit IniFile(std::string path) : path_(std::move(path)) {}
 
   const std::string& FileName() const { return path_; }
   const std::string& LastErrMsg() const { return last_error_; }
+  // Why the file, which exists, cannot be read (a folder, a device or FIFO, too large, no
+  // permission); empty when it reads or is missing.
+  std::string ReadProblem() const;
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
@@ -60,5 +67,9 @@ class IniFile {
   std::string path_;
   mutable std::string last_error_;
 };
+
+// The whole text of an initialisation file as IniFile reads it: empty for a missing file;
+// the reason (and an empty text) when it exists but cannot be read.
+std::string ReadIniText(const std::string& path, std::string& text);
 
 }  // namespace kestrel::settings

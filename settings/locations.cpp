@@ -1,5 +1,7 @@
 #include "settings/locations.h"
 
+#include "settings/ini_file.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -68,17 +70,36 @@ std::string SettingsFilePath() {
   return SettingsFileFor(ExecutableDir());
 }
 
-std::string CatalogueFileFor(const std::string& exe_dir) {
-  const std::string beside = WithSlash(exe_dir) + std::string(kCatalogueFileName);
-  for (const std::string& folder :
-       {WithSlash(exe_dir) + "../share/kestrel/", WithSlash(KESTREL_DATA_DIR)}) {
-    if (!Exists(beside) && Exists(folder + std::string(kCatalogueFileName))) {
-      return std::filesystem::path(folder + std::string(kCatalogueFileName))
-          .lexically_normal()
-          .string();
-    }
+std::vector<std::string> CatalogueFoldersFor(const std::string& exe_dir) {
+  return {WithSlash(exe_dir), WithSlash(exe_dir) + "../share/kestrel/",
+          WithSlash(KESTREL_DATA_DIR)};
+}
+
+std::string CatalogueProblem(const std::string& catalogue_path, const std::string& exe_dir) {
+  const IniFile catalogue(catalogue_path);
+  if (!Exists(catalogue_path)) {
+    std::string folders;
+    const std::vector<std::string> looked = CatalogueFoldersFor(exe_dir);
+    for (size_t i = 0; i < looked.size(); ++i)
+      folders += (i == 0 ? "" : i + 1 == looked.size() ? " and " : ", ") + looked[i];
+    return "The profile catalogue " + std::string(kCatalogueFileName) +
+           " is missing: it was looked for in " + folders;
   }
-  return beside;
+  if (std::string problem = catalogue.ReadProblem(); !problem.empty())
+    return "The profile catalogue " + catalogue_path + " cannot be used: " + problem;
+  for (const std::string& section : catalogue.ReadSections())
+    if (SameName(section.substr(0, 10), "formatInfo")) return {};
+  return "The profile catalogue " + catalogue_path +
+         " is damaged: it describes no profile (no [formatInfo...] section)";
+}
+
+std::string CatalogueFileFor(const std::string& exe_dir) {
+  const std::vector<std::string> folders = CatalogueFoldersFor(exe_dir);
+  for (const std::string& folder : folders) {
+    const std::string path = folder + std::string(kCatalogueFileName);
+    if (Exists(path)) return std::filesystem::path(path).lexically_normal().string();
+  }
+  return folders.front() + std::string(kCatalogueFileName);
 }
 
 std::string CatalogueFilePath() {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel::settings {
 
@@ -32,6 +33,12 @@ std::string SettingsFilePath();  // for the running executable
 // installation; the one beside the executable when none holds the file.
 std::string CatalogueFileFor(const std::string& exe_dir);
 std::string CatalogueFilePath();
+// The folders CatalogueFileFor looks in, in its order.
+std::vector<std::string> CatalogueFoldersFor(const std::string& exe_dir);
+
+// Why the catalogue file cannot serve (missing, unreadable, or holding no profile
+// section), saying where it was looked for; empty when it can.
+std::string CatalogueProblem(const std::string& catalogue_path, const std::string& exe_dir);
 
 // The default and fallback output (and snapshot) folder: ~/videoconverter, no trailing "/".
 std::string DefaultOutputFolder();

@@ -15,8 +15,8 @@ constexpr std::array<ProfileSettingKeys, 10> kKeys = {{
     {"SampleRate", "iSampleRate", "paraSampleRate", true, {"44100", "44100", "44100", ""}},
     {"AudioEncoder", "iAudioEncoder", "paraAudioEncoder", true, {"", "", "", ""}},
     {"Channel", "iChannel", "paraChannel", true, {"", "2", "", ""}},
-    // The option builder's default is the text "3", not the neutral "256".
-    {"Volume", "iVolume", "paraVolume", true, {"", "3", "", ""}},
+    // A volume never chosen leaves the sound as it is (256).
+    {"Volume", "iVolume", "paraVolume", true, {"", "256", "", ""}},
     {"", "", "paraZoom", false, {"full", "", "full", "lbox"}},
 }};
 

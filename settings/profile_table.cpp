@@ -186,6 +186,12 @@ std::vector<ListedProfile> ListedProfiles() {
   return profiles;
 }
 
+std::string_view ProfileName(int code) {
+  for (const ListedProfile& profile : ListedProfiles())
+    if (profile.code == code) return profile.name;
+  return {};
+}
+
 std::vector<int> ListedCodes() {
   std::vector<int> codes;
   for (const ListedProfile& profile : ListedProfiles()) codes.push_back(profile.code);

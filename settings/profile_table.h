@@ -26,6 +26,9 @@ struct CategoryRow {
 
 inline constexpr int kNameTableSize = 51;  // rows and positions of the name table
 
+// The category of the general audio formats: its profiles write sound only.
+inline constexpr int kAudioCodeBase = 27;
+
 const std::vector<CategoryRow>& PickerTable();
 
 inline int ProfileCode(int code_base, int position) {
@@ -40,6 +43,8 @@ struct ListedProfile {
 };
 // Every profile of every category row, in display order (rows 29 to 31 included).
 std::vector<ListedProfile> ListedProfiles();
+// The name of a listed profile (the first row listing it), or empty.
+std::string_view ProfileName(int code);
 // The distinct codes of ListedProfiles(), ascending.
 std::vector<int> ListedCodes();
 

@@ -2,105 +2,21 @@
 // files still convert, the exit status tells; --print-options and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tests/cli/cli_support.h"
 #include "tests/support/fixtures.h"
 
-namespace kestrel {
+namespace kestrel::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kProfile = "AVI Video (*.avi)";  // code 2604: mpeg4 + mp3 in AVI
-
-struct CliRun {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-std::string Q(const std::string& text) {
-  return test::ShellQuote(text);
-}
-
-// The program reads the settings file beside it (when that folder is writable): a copy of
-// it with the catalogue in a folder of the test's own starts from no settings at all, so
-// profiles convert with their catalogue defaults whatever the build folder holds.
-std::string CliPath() {
-  static const std::string path = [] {
-    const fs::path built(KESTREL_CLI_PATH);
-    const fs::path folder = fs::path(test::TempDir()) / "cli-bin";
-    fs::create_directories(folder);
-    fs::copy_file(built, folder / built.filename(), fs::copy_options::overwrite_existing);
-    fs::copy_file(built.parent_path() / "kestrelxboxformat.ini", folder / "kestrelxboxformat.ini",
-                  fs::copy_options::overwrite_existing);
-    return (folder / built.filename()).string();
-  }();
-  return path;
-}
-
-// A ThreadSanitizer build of the program hears the same suppressions as the test
-// executables: the media libraries and Qt are not built for it, so their own threads
-// would show up as races. Other builds ignore the variable.
-std::string TsanEnvironment() {
-  static const std::string assignment = [] {
-    const std::string file = test::TempDir() + "/cli-tsan.supp";
-    std::ofstream(file) << "race:libavcodec.so\nrace:libavutil.so\nrace:libavfilter.so\n"
-                           "race:libavformat.so\nrace:libswscale.so\nrace:libswresample.so\n"
-                           "race:libx264.so\nrace:libQt6Core.so\nrace:libQt6Gui.so\n";
-    return "TSAN_OPTIONS=" + Q("suppressions=" + file) + " ";
-  }();
-  return assignment;
-}
-
-CliRun Cli(const std::string& arguments) {
-  const std::string err_path = test::TempDir() + "/cli-stderr.txt";
-  CliRun run;
-  run.status = test::RunCommand(
-      TsanEnvironment() + Q(CliPath()) + " " + arguments + " 2>" + Q(err_path), &run.out);
-  run.err = ReadText(err_path);
-  return run;
-}
-
-std::string GoodClip(const std::string& name) {
-  return test::MakeFixture(name,
-                           "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 "
-                           "-f lavfi -i sine=frequency=440:duration=1 -c:v mpeg4 -c:a mp2");
-}
-
-// A fresh, empty output folder for the running test.
-std::string OutDir() {
-  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  for (char& c : name)
-    if (c == '/') c = '_';
-  const std::string dir = test::TempDir() + "/cli/" + name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
-
-int FilesIn(const std::string& dir) {
-  int count = 0;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    count += entry.is_regular_file() ? 1 : 0;
-  return count;
-}
 
 struct MistakeCase {
   const char* name;
@@ -135,7 +51,7 @@ const MistakeCase kMistakes[] = {
        return "--image " + Q(scratch + "/logo.bmp") + " --output-dir " + Q(out) + " " +
               Q(GoodClip("cli_a.avi"));
      },
-     2, "cannot read the image mark", 0},
+     2, "Cannot read the image mark", 0},
     {"NoHookWithAMark",
      [](const std::string& out, const std::string&) {
        return "--no-hook --text Hello --output-dir " + Q(out) + " " + Q(GoodClip("cli_a.avi"));
@@ -189,7 +105,7 @@ TEST(ConvertCommand, PrintOptionsGivesTheEngineArgumentsShellQuoted) {
       Cli("convert --print-options --profile 2604 --trim 0.25,0.5 -x " + Q("metadata=title=a b") +
           " --output-dir " + Q(out) + " " + Q(clip) + " " + Q(GoodClip("cli_b.avi")));
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(FilesIn(out), 0) << "nothing is converted";
+  EXPECT_FALSE(fs::exists(out)) << "nothing is converted, no folder is made";
 
   // An independent shell-word parser reads the lines back.
   const std::string lines = test::TempDir() + "/print_options.txt";
@@ -226,14 +142,52 @@ TEST(ConvertCommand, ProfileZeroIsFoundByCodeAndName) {
   }
 }
 
-TEST(ConvertCommand, ExtraLineThatTheProfileReplacesIsReportedOnce) {
-  const CliRun run = Cli("convert --print-options --profile 2604 -x vsync=2 -x bf=2 " +
-                         Q(GoodClip("cli_a.avi")) + " " + Q(GoodClip("cli_b.avi")));
+// A name on a line of its own reaches the shell as one word: the lines stay two per file.
+TEST(ConvertCommand, PrintOptionsKeepsANameWithALineBreakOnItsLine) {
+  const std::string source = OutDir() + "/two\nlines 'quoted'.avi";
+  fs::copy_file(GoodClip("cli_a.avi"), source);
+  const CliRun run = Cli("convert --print-options --profile 2604 " + Q(source));
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string warning = "warning: -x vsync=2 is replaced by the profile's vsync -1";
-  EXPECT_TRUE(Contains(run.err, warning)) << run.err;
-  EXPECT_EQ(run.err.find(warning), run.err.rfind(warning)) << "reported once: " << run.err;
-  EXPECT_FALSE(Contains(run.err, "bf=2")) << "a line the profile leaves alone is used: " << run.err;
+  ASSERT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2) << run.out;
+  const std::string first_line = run.out.substr(0, run.out.find('\n'));
+  std::string words;
+  ASSERT_EQ(
+      RunCommand("bash -c " + Q("eval \"set -- " + first_line + "\"; printf '%s' \"${@: -1}\""),
+                 &words),
+      0);
+  EXPECT_EQ(words, source);
+}
+
+TEST(ConvertCommand, ExtraLinesThatAreReplacedOrTakenByNothingAreReportedOnce) {
+  const CliRun run =
+      Cli("convert --print-options --profile 2604 -x vsync=2 -x bf=2 -x bogus_name=1 " +
+          Q(GoodClip("cli_a.avi")) + " " + Q(GoodClip("cli_b.avi")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const std::string warning : {"warning: -x vsync=2 is replaced by the profile's vsync -1",
+                                    "warning: -x bogus_name: no option of that name"}) {
+    EXPECT_TRUE(Contains(run.err, warning)) << run.err;
+    EXPECT_EQ(run.err.find(warning), run.err.rfind(warning)) << "reported once: " << run.err;
+  }
+  EXPECT_FALSE(Contains(run.err, "bf")) << "a line the profile leaves alone is used: " << run.err;
+}
+
+// File names are bytes; the JSON names them with \udcXX escapes, read back to the bytes.
+TEST(InfoCommand, JsonIsValidForAnyFileName) {
+  const std::string source = OutDir() + "/bad\xff\xfe name \xe6\xbc\xa2.avi";
+  fs::copy_file(GoodClip("cli_a.avi"), source);
+  const CliRun run = Cli("info --json " + Q(source));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string json = OutDir("_json") + "/info.json";
+  std::ofstream(json) << run.out;
+  std::string name;
+  ASSERT_EQ(RunCommand("python3 -c " +
+                           Q("import json,os,sys; d=json.load(open(sys.argv[1])); "
+                             "sys.stdout.buffer.write(os.fsencode(d[0]['FileName']))") +
+                           " " + Q(json),
+                       &name),
+            0)
+      << run.out;
+  EXPECT_EQ(name, source);
 }
 
 TEST(ConvertCommand, TextMarkIsDrawnWithoutADisplay) {
@@ -262,11 +216,11 @@ TEST(ConvertCommand, InterruptStopsCleanlyWithAPlayablePartialOutput) {
                         "-f lavfi -i sine=frequency=440:duration=120 -c:v mpeg4 -c:a mp2");
   const std::string log = out + "_log.txt";
   // Waits for the first progress line, then presses Ctrl-C.
-  const std::string script = TsanEnvironment() + Q(CliPath()) +
-                             " convert --profile 2604 --output-dir " + Q(out) + " " + Q(long_clip) +
-                             " " + Q(GoodClip("cli_a.avi")) + " >" + Q(log) + " 2>&1 & pid=$!; " +
-                             "for i in $(seq 300); do grep -q '%' " + Q(log) +
-                             " && break; sleep 0.1; done; " + "kill -INT $pid; wait $pid; echo $?";
+  const std::string script = SharedCli().CommandPrefix() + "convert --profile 2604 --output-dir " +
+                             Q(out) + " " + Q(long_clip) + " " + Q(GoodClip("cli_a.avi")) + " >" +
+                             Q(log) + " 2>&1 & pid=$!; " + "for i in $(seq 300); do grep -q '%' " +
+                             Q(log) + " && break; sleep 0.1; done; " +
+                             "kill -INT $pid; wait $pid; echo $?";
   std::string status;
   ASSERT_EQ(test::RunCommand(script, &status), 0);
   const std::string printed = ReadText(log);
@@ -284,6 +238,73 @@ TEST(ConvertCommand, InterruptStopsCleanlyWithAPlayablePartialOutput) {
   EXPECT_FALSE(Contains(printed, "The output of " + GoodClip("cli_a.avi"))) << printed;
 }
 
+// What a job that did not finish wrote is removed, so a retry gets the plain name again.
+TEST(ConvertCommand, FailedJobLeavesNoFileAndARetryTakesThePlainName) {
+  const std::string out = OutDir();
+  const std::string clip = GoodClip("cli_a.avi");
+  EXPECT_EQ(Cli("convert --profile 2604 --trim 5 --output-dir " + Q(out) + " " + Q(clip)).status,
+            1);
+  EXPECT_EQ(FilesIn(out), 0);
+  const CliRun retry = Cli("convert --profile 2604 --output-dir " + Q(out) + " " + Q(clip));
+  EXPECT_EQ(retry.status, 0) << retry.err;
+  EXPECT_TRUE(Contains(retry.out, "converted to " + out + "/cli_a_(new).avi")) << retry.out;
+  EXPECT_EQ(FilesIn(out), 1);
+}
+
+double MeanVolumeDb(const std::string& path) {
+  std::string log;
+  RunCommand("ffmpeg -nostdin -hide_banner -i " + Q(path) +
+                 " -vn -af volumedetect -f null - 2>&1 | grep mean_volume",
+             &log);
+  const size_t at = log.find("mean_volume: ");
+  return at == std::string::npos ? 0 : std::stod(log.substr(at + 13));
+}
+
+// The format panel writes one key per box: a profile touched in one box converts with the
+// catalogue's choice for the others, with its picture and its sound at full volume.
+TEST(ConvertProfiles, OneKeyProfileSectionConvertsWithPictureAndFullVolume) {
+  const CliInstall install("one_key");
+  std::ofstream(install.SettingsFile()) << "[formatInfo2604]\nparaVideoBitRate=800\n";
+  const std::string out = OutDir();
+  const std::string clip = GoodClip("cli_a.avi");
+  const CliRun run = install.Run("convert --profile 2604 --output-dir " + Q(out) + " " + Q(clip));
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto probe = Ffprobe(out + "/cli_a_(new).avi");
+  EXPECT_EQ(probe["streams.stream.0.codec_name"], "mpeg4");
+  EXPECT_EQ(probe["streams.stream.1.codec_name"], "mp3");
+  // As loud as with the profile never tuned (a volume of 3/256 would be 39 dB lower).
+  const std::string untuned = OutDir("_untuned");
+  ASSERT_EQ(Cli("convert --profile 2604 --output-dir " + Q(untuned) + " " + Q(clip)).status, 0);
+  EXPECT_NEAR(MeanVolumeDb(out + "/cli_a_(new).avi"), MeanVolumeDb(untuned + "/cli_a_(new).avi"),
+              0.5);
+}
+
+// The first rows of the first picture, as grey bytes.
+std::string TopRows(const std::string& path, int rows) {
+  std::string bytes;
+  RunCommand("ffmpeg -nostdin -v error -i " + Q(path) + " -frames:v 1 -vf crop=iw:" +
+                 std::to_string(rows) + ":0:0 -f rawvideo -pix_fmt gray -",
+             &bytes);
+  return bytes;
+}
+
+// The command's zoom is applied after the catalogue's defaults of a profile never tuned.
+TEST(ConvertProfiles, ZoomLetterboxOnAnUntunedProfilePadsAWideSource) {
+  const std::string wide = MakeFixture(
+      "cli_wide.avi", "-f lavfi -i testsrc=size=320x180:rate=10:duration=1 -c:v mpeg4 -an");
+  const std::string out = OutDir();
+  const CliRun run =
+      Cli("convert --profile 2604 --zoom lbox --output-dir " + Q(out) + " " + Q(wide));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string result = out + "/cli_wide_(new).avi";
+  auto probe = Ffprobe(result);
+  EXPECT_EQ(probe["streams.stream.0.width"] + "x" + probe["streams.stream.0.height"], "640x480");
+  const std::string bars = TopRows(result, 40);
+  ASSERT_EQ(bars.size(), 640u * 40);
+  EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](char c) { return (unsigned char)c < 40; }))
+      << "a black bar above the picture";
+}
+
 TEST(ConvertCommand, EveryCommandHasHelp) {
   for (const char* command : {"convert", "info", "profiles"}) {
     const CliRun run = Cli(std::string(command) + " --help");
@@ -296,4 +317,4 @@ TEST(ConvertCommand, EveryCommandHasHelp) {
 }
 
 }  // namespace
-}  // namespace kestrel
+}  // namespace kestrel::test

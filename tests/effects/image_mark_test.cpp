@@ -102,6 +102,31 @@ TEST(LoadMarkImage, RaisesForWhatIsNotABmp) {
   }
 }
 
+// A mark too large to be worth decoding is refused by its header: the 1.2 GB of this
+// (sparse) file are never read, by LoadMarkImage or on every frame by the cache.
+TEST(LoadMarkImage, RefusesAHugePictureByItsHeader) {
+  const std::string path = TestDir() + "/huge.bmp";
+  std::string header(54, '\0');
+  const auto put32 = [&](size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(14, 40);
+  put32(18, 20000);
+  put32(22, static_cast<std::uint32_t>(-20000));  // top-down
+  header[28] = 24;
+  std::ofstream(path) << header;
+  std::filesystem::resize_file(path, 54 + 20000ULL * 60000);
+  const std::string expected = "Cannot read the image mark \"" + path +
+                               "\": it is 20000 x 20000 pixels; a mark may be at most 8192 " +
+                               "pixels on a side and 35 million pixels in all";
+  EXPECT_EQ(MarkImageProblem(path), expected);
+  TMarkImageCache cache;
+  EXPECT_THROW(cache.Get(path), TEffectsError);
+  EXPECT_EQ(MarkImageProblem(WriteBmp("fine.bmp", 3, 2, MarkPixel)), "");
+}
+
 TEST(MarkImageCache, ReadsAgainWhenThePathOrTheFileChanges) {
   TMarkImageCache cache;
   const std::string a = WriteBmp("cache_a.bmp", 3, 2, MarkPixel);

@@ -172,16 +172,30 @@ TEST_F(EncoderStats, ARunWritesStatisticsHistogramPsnrAndPacketDumps) {
   EXPECT_EQ(dumps, 25);
   EXPECT_GT(hex_lines, 25);
 
-  // A statistics file that cannot be made ends the run with its text.
-  TCustomFFmpeg failing;
-  failing.Reset();
-  failing.SetVerbose(-1);
-  ASSERT_TRUE(failing.OpenInputFile(source));
-  failing.SetOption("vstats_file", "/proc/no_folder/stats.log");
-  ASSERT_EQ(failing.OpenOutputFile(test::TempDir() + "/stats_fail.avi", false), 1);
-  ASSERT_TRUE(failing.Start(false));
-  EXPECT_FALSE(failing.Finished());
-  EXPECT_EQ(failing.ErrorText(), "fopen fail: /proc/no_folder/stats.log");
+  // A statistics file that cannot be made, or one that exists (it is never written over),
+  // ends the run with its text.
+  const std::string kept = test::TempDir() + "/stats_kept.log";
+  std::ofstream(kept) << "the user's own\n";
+  const std::pair<std::string, std::string> refused[] = {
+      {"/proc/no_folder/stats.log",
+       "Cannot write the video statistics file /proc/no_folder/stats.log: No such file or "
+       "directory"},
+      {kept, "The video statistics file " + kept +
+                 " exists already and is not written over; remove it or choose another name"}};
+  for (const auto& [file, text] : refused) {
+    TCustomFFmpeg failing;
+    failing.Reset();
+    failing.SetVerbose(-1);
+    ASSERT_TRUE(failing.OpenInputFile(source));
+    failing.SetOption("vstats_file", file);
+    const std::string failed_out = test::TempDir() + "/stats_fail.avi";
+    std::remove(failed_out.c_str());
+    ASSERT_EQ(failing.OpenOutputFile(failed_out, false), 1);
+    ASSERT_TRUE(failing.Start(false));
+    EXPECT_FALSE(failing.Finished());
+    EXPECT_EQ(failing.ErrorText(), text);
+  }
+  EXPECT_EQ(ReadLines(kept), std::vector<std::string>{"the user's own"});
 }
 
 }  // namespace

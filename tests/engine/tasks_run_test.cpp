@@ -83,6 +83,43 @@ TEST_F(TasksRun, OneThreadRunsTasksOneAfterAnother) {
   EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
 }
 
+int OpenDescriptors() {
+  return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                        std::filesystem::directory_iterator{}));
+}
+
+// Tasks past the budget close their files while they wait and open them again when their
+// turn comes: many tasks hold few descriptors, and each still converts with its own
+// records (a task whose input vanished meanwhile fails with the reason).
+TEST_F(TasksRun, WaitingTasksHoldNoFilesAndStillConvert) {
+  constexpr int kTasks = TCustomFFmpegTasks::kOpenTaskBudget + 4;
+  constexpr int kVanishing = TCustomFFmpegTasks::kOpenTaskBudget + 2;
+  const std::string vanishing = OutPath("vanishing.wav");
+  std::filesystem::copy_file(ShortTone(), vanishing);
+  const int before = OpenDescriptors();
+  for (int i = 0; i < kTasks; ++i) {
+    TOutputOptions record;
+    record.AudioCodec = "mp2";
+    record.AudioSampleRate = i % 2 ? 22050 : 44100;
+    AddConversion(i == kVanishing ? vanishing : ShortTone(),
+                  OutPath("tone" + std::to_string(i) + ".mp2"), record);
+  }
+  EXPECT_LE(OpenDescriptors() - before, 2 * (TCustomFFmpegTasks::kOpenTaskBudget + 1));
+  std::filesystem::remove(vanishing);
+  tasks_->StartTask(2);
+  ASSERT_TRUE(events_.WaitForEnd());
+  for (int i = 0; i < kTasks; ++i) {
+    if (i == kVanishing) continue;
+    EXPECT_TRUE(events_.LastOf(i).Finished) << i << ": " << events_.LastOf(i).ExceptionMsg;
+    EXPECT_EQ(Ffprobe(OutPath("tone" + std::to_string(i) + ".mp2"))["streams.stream.0.sample_rate"],
+              i % 2 ? "22050" : "44100");
+  }
+  const TTerminateInfo gone = events_.LastOf(kVanishing);
+  EXPECT_TRUE(gone.Exception);
+  EXPECT_NE(gone.ExceptionMsg.find("No such file or directory"), std::string::npos)
+      << gone.ExceptionMsg;
+}
+
 TEST_F(TasksRun, WithoutThreadsEverythingHappensInsideTheCall) {
   THookSpans hooks;
   hooks.Attach(*tasks_, std::chrono::milliseconds(0));

@@ -546,6 +546,17 @@ TEST_F(Transcode, TwoPassEncodingAndPassTwoWithoutItsLog) {
       EXPECT_TRUE(std::getline(stats, first) && !first.empty());
     }
   }
+  {
+    // A first pass never writes over a log that is there (the last run's, or any file).
+    TCustomFFmpeg again;
+    ASSERT_TRUE(Open(again, AudioVideoSource(), {}, Output("pass1_again.avi"),
+                     {{"vcodec", "mpeg4"}, {"an", "1"}, {"pass", "1"}, {"passlogfile", log}}));
+    ASSERT_TRUE(again.Start(false));
+    EXPECT_FALSE(again.Finished());
+    EXPECT_EQ(again.ErrorText(), "The pass-1 log file " + log +
+                                     "-0.log exists already and is not written over; remove it "
+                                     "or choose another name");
+  }
   std::remove((log + "-0.log").c_str());
   TCustomFFmpeg engine;
   ASSERT_TRUE(Open(engine, AudioVideoSource(), {}, Output("pass2_nolog.avi"),
@@ -845,7 +856,7 @@ TEST_F(Transcode, BadInputsAndOutputsEndWithTheirTexts) {
     ASSERT_TRUE(started);
     EXPECT_FALSE(end.Finished);
     EXPECT_TRUE(end.Exception);
-    EXPECT_NE(end.ExceptionMsg.find("Error number -27 occurred"), std::string::npos)
+    EXPECT_NE(end.ExceptionMsg.find("the file is too large"), std::string::npos)
         << end.ExceptionMsg;
   }
   // A task without output fails at start with its text and reports its end.

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         TakenCase{"GapIsUsed", {"movie_(new).mp4", "movie_(new_2).mp4"}, "movie_(new_1).mp4"},
         TakenCase{"OtherExtensionDoesNotCount", {"movie_(new).avi"}, "movie_(new).mp4"},
         TakenCase{"FolderCounts", {"movie_(new).mp4/"}, "movie_(new_1).mp4"},
+        // Another run is writing that name.
+        TakenCase{"PartialFileCounts", {".kestrel-part-movie_(new).mp4"}, "movie_(new_1).mp4"},
         TakenCase{"DanglingLinkCounts", {"link:movie_(new).mp4"}, "movie_(new_1).mp4"}),
     [](const testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
 
@@ -88,6 +90,40 @@ TEST(DestNameFolder, FallsBackToTheDefaultFolder) {
   EXPECT_EQ(dest.path, folder + "/videoconverter/movie_(new).mp4");
   EXPECT_NE(dest.warning.find(folder + "/file/sub"), std::string::npos) << dest.warning;
   EXPECT_EQ(settings.ReadString("settings", "OutPutDir", ""), folder + "/videoconverter");
+}
+
+// A relative folder is made absolute (the libraries would read "pipe:o/..." as a
+// protocol); a base name too long for the file system is cut at a character boundary.
+TEST(DestNameFolder, RelativeFolderBecomesAbsoluteAndLongNamesAreShortened) {
+  const std::string folder = test::FreshTestFolder();
+  const fs::path before = fs::current_path();
+  fs::current_path(folder);
+  settings::IniFile settings =
+      test::WriteIni(folder, "settings.ini", "settings", {{"OutPutDir", "pipe:o"}});
+  std::string base;
+  for (int i = 0; i < 83; ++i) base += "\xe6\xbc\xa2";
+  const TDestName dest = MakeDestName(settings, "/videos/" + base + ".avi", ".mp4");
+  fs::current_path(before);
+  ASSERT_TRUE(dest.ok()) << dest.error;
+  EXPECT_EQ(dest.pattern.folder, folder + "/pipe:o/");
+  const std::string name = fs::path(dest.path).filename().string();
+  EXPECT_LE(name.size(), kMaxDestFileNameBytes);
+  EXPECT_LE(PartialName(dest.path).size() - dest.pattern.folder.size(), 255u);
+  const std::string kept = name.substr(0, name.size() - std::string("_(new).mp4").size());
+  EXPECT_EQ(kept.size() % 3, 0u);
+  EXPECT_TRUE(base.starts_with(kept));
+  EXPECT_EQ(CutUtf8("a\xe6\xbc\xa2", 3), "a");
+}
+
+// A folder that cannot be searched tells why instead of counting names for ever.
+TEST(DestNameFolder, UnsearchableFolderIsAnError) {
+  const std::string folder = test::FreshTestFolder();
+  fs::create_symlink("loop", folder + "/loop");  // every look inside fails
+  std::string error;
+  const std::string name = FirstFreeName({folder + "/loop/", "movie", ".mp4"}, 0, {}, error);
+  EXPECT_EQ(name, "");
+  EXPECT_EQ(error,
+            "Cannot use the output folder " + folder + "/loop/: Too many levels of symbolic links");
 }
 
 }  // namespace

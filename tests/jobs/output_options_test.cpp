@@ -217,7 +217,7 @@ const BuildCase kCases[] = {
     {.name = "NoEncoderAtAll",
      .paras = {{"paraVideoEncoder", " "}, {"paraAudioEncoder", kAbsent}},
      .audio_codec = "libfaac",
-     .audio_volume = 3,
+     .audio_volume = -1,
      .audio_bitrate = 128000,
      .disable_video = true,
      .in_ext = "vn=1"},
@@ -310,10 +310,10 @@ const BuildCase kCases[] = {
     {.name = "AudioBitRateAsSource",
      .paras = {{"paraAudioBitRate", "as source"}},
      .audio_bitrate = -1},
-    // Volume: "256" is unchanged, the builder's own default is the text "3".
+    // Volume: "256" is unchanged, and so is a volume never chosen.
     {.name = "Volume256", .paras = {{"paraVolume", "256"}}, .audio_volume = -1},
     {.name = "Volume512", .paras = {{"paraVolume", "512"}}, .audio_volume = 512},
-    {.name = "VolumeDefault", .audio_volume = 3},
+    {.name = "VolumeDefault", .audio_volume = -1},
     {.name = "AmrNbOldName",
      .paras = {{"paraAudioEncoder", "libamr_nb"}},
      .audio_codec = "libopencore_amrnb"},
@@ -413,9 +413,14 @@ TEST(BuildOutputOptionsErrors, UnreadableValuesStopTheJob) {
   const std::string folder = test::FreshTestFolder();
   const std::string section = "formatInfo" + std::to_string(kCode);
   const KeyValues cases[] = {
-      {{"paraVolume", "loud"}},          {{"paraVolume", ""}},
-      {{"paraVolume", "1.5"}},           {{"paraVideoBitRate", "3000000"}},
-      {{"paraAudioBitRate", "2147484"}}, {{"paraVideoEncoder", ""}, {"paraAudioBitRate", "1e9"}},
+      {{"paraVolume", "loud"}},
+      {{"paraVolume", ""}},
+      {{"paraVolume", "1.5"}},
+      {{"paraVideoBitRate", "3000000"}},
+      {{"paraAudioBitRate", "2147484"}},
+      {{"paraVideoEncoder", ""}, {"paraAudioBitRate", "1e9"}},
+      {{"paraVideoSize", "100000x100000"}},
+      {{"paraVideoSize", "16384x16384"}},
   };
   int n = 0;
   for (const KeyValues& values : cases) {

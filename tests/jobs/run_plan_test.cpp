@@ -14,9 +14,11 @@ class RunPlanTest : public testing::Test {
  protected:
   void SetUp() override {
     folder_ = test::FreshTestFolder();
-    settings_ = test::WriteIni(
-        folder_, "settings.ini", "formatInfo3",
-        {{"paraVideoEncoder", "mpeg4"}, {"paraVideoSize", "320x240"}, {"paraZoom", "full"}});
+    settings_ = test::WriteIni(folder_, "settings.ini", "formatInfo3",
+                               {{"paraVideoEncoder", "mpeg4"},
+                                {"paraAudioEncoder", "mp2"},
+                                {"paraVideoSize", "320x240"},
+                                {"paraZoom", "full"}});
     settings_.WriteEntries(
         {{"settings", "OutPutDir", folder_ + "/out"}, {"settings", "FormatCode", "3"}});
     catalogue_ = test::WriteIni(folder_, "catalogue.ini", "formatInfo3",

@@ -20,7 +20,9 @@ while IFS= read -r -d '' file; do
     failed=1
   fi
 done < <(find "$build/bin" -type f -print0 2>/dev/null
-         find "$build" -path "$build/CMakeFiles" -prune -o -type f -name '*.so*' -print0)
+         # test-tmp holds what tests made, copies of the media libraries among them.
+         find "$build" \( -path "$build/CMakeFiles" -o -path "$build/test-tmp" \) -prune -o \
+           -type f -name '*.so*' -print0)
 
 if [[ $checked -eq 0 ]]; then
   echo "no ELF file found under $build"

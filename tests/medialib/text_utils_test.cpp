@@ -24,12 +24,17 @@ TEST(TextUtils, ErrorCodesMapToTheirTexts) {
       {AVERROR_MUXER_NOT_FOUND, "Unknown format"},
       {AVERROR_PROTOCOL_NOT_FOUND, "Unsupported network protocol"},
       {AVERROR_PATCHWELCOME, "Not yet implemented in FFmpeg"},
-      {-99, "Error number -99 occurred"},
+      {-5000, "Error number -5000 occurred"},
+      {AVERROR(EISDIR), "is a folder"},
+      {AVERROR(EMFILE), "too many open files"},
+      {AVERROR(ENOSPC), "the disk is full"},
+      {AVERROR(ENAMETOOLONG), "the path is too long"},
+      {AVERROR(ECONNREFUSED), "Connection refused"},  // the system's words for the rest
       {AVERROR_DECODER_NOT_FOUND, "Error number -1128613112 occurred"},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorText(c.code), c.text) << c.code;
   EXPECT_EQ(FormatErrorText("a.avi", AVERROR(ENOENT)), "a.avi: No such file or directory");
-  EXPECT_EQ(FormatErrorText("a.avi", -99), "a.avi: Error number -99 occurred");
+  EXPECT_EQ(FormatErrorText("a.avi", -5000), "a.avi: Error number -5000 occurred");
 }
 
 TEST(TextUtils, TimeTexts) {

@@ -170,6 +170,35 @@ TEST(IniWrite, AnUnreadableFileReadsAsEmptyAndIsNotOverwritten) {
   EXPECT_EQ(ReadText(path), "[settings]\nskinIndex=3\n");
 }
 
+// What is no regular file of a sane size is never read: a link to /dev/zero would never
+// end, a FIFO would wait for a writer. It reads as empty, says why, and is not replaced.
+TEST(IniRead, OnlyRegularFilesOfASaneSizeAreRead) {
+  const std::string dir = FreshDir("special");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {{"zero.ini", "it is not a regular file"},
+               {"fifo.ini", "it is not a regular file"},
+               {"folder.ini", "it is a folder"},
+               {"huge.ini", "it is larger than 8 MB"}};
+  std::filesystem::create_symlink("/dev/zero", dir + "/zero.ini");
+  ASSERT_EQ(::mkfifo((dir + "/fifo.ini").c_str(), 0600), 0);
+  std::filesystem::create_directories(dir + "/folder.ini");
+  WriteText(dir + "/huge.ini", "[settings]\nskinIndex=3\n");
+  std::filesystem::resize_file(dir + "/huge.ini", kMaxIniFileBytes + 1);
+  for (const auto& c : cases) {
+    const std::string path = dir + "/" + c.name;
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("settings", "skinIndex", -1), -1) << c.name;
+    EXPECT_EQ(ini.ReadProblem(), "Cannot read " + path + ": " + c.reason);
+    std::string text = "left over";
+    EXPECT_EQ(ReadIniText(path, text), "Cannot read " + path + ": " + c.reason);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(ini.WriteString("settings", "mute", "1")) << c.name;
+  }
+  EXPECT_EQ(IniFile(dir + "/absent.ini").ReadProblem(), "");
+}
+
 TEST(IniWrite, MissingFolderIsReported) {
   IniFile ini(FreshDir("nofolder") + "/absent/x.ini");
   EXPECT_FALSE(ini.WriteString("s", "k", "v"));

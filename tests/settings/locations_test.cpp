@@ -96,6 +96,22 @@ TEST(Locations, CatalogueBesideTheExecutableElseInstalledData) {
   EXPECT_EQ(CatalogueFileFor(bin + "/"), bin + "/kestrelxboxformat.ini");
 }
 
+TEST(Locations, CatalogueThatCannotServeIsNamedWithWhereItWasLookedFor) {
+  const std::string bin = FreshDir("catalogue_problem");
+  const std::string path = bin + "/kestrelxboxformat.ini";
+  const std::string missing = CatalogueProblem(path, bin);
+  EXPECT_NE(missing.find("kestrelxboxformat.ini is missing: it was looked for in " + bin + "/, " +
+                         bin + "/../share/kestrel/ and "),
+            std::string::npos)
+      << missing;
+  WriteText(path, "; a comment\n[settings]\nx=1\n");
+  EXPECT_EQ(CatalogueProblem(path, bin),
+            "The profile catalogue " + path +
+                " is damaged: it describes no profile (no [formatInfo...] section)");
+  WriteText(path, "[FORMATINFO7]\nFileExt=avi\n");
+  EXPECT_EQ(CatalogueProblem(path, bin), "");
+}
+
 TEST(Locations, DefaultOutputFolderIsInTheHomeFolder) {
   HomeFolder home("home-output");
   EXPECT_EQ(DefaultOutputFolder(), home.path() + "/videoconverter");

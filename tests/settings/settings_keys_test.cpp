@@ -50,7 +50,7 @@ TEST(SettingsKeys, ProfileValuesHaveTheirReadersDefaults) {
       {S::kZoom, R::kSettingsDialog, "full"},         {S::kZoom, R::kJobList, "lbox"},
       {S::kSampleRate, R::kOptionBuilder, "44100"},   {S::kAudioBitRate, R::kFormatPanel, "96"},
       {S::kAudioBitRate, R::kOptionBuilder, "128"},   {S::kAudioEncoder, R::kOptionBuilder, ""},
-      {S::kChannel, R::kOptionBuilder, "2"},          {S::kVolume, R::kOptionBuilder, "3"},
+      {S::kChannel, R::kOptionBuilder, "2"},          {S::kVolume, R::kOptionBuilder, "256"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ReadPara(none, 403, c.setting, c.reader), c.expected)

@@ -1,0 +1,64 @@
+// The output files of one run, from the claim of their names to their publication.
+//
+// Each destination is claimed when the run starts by creating its partial file
+// (dest_name.h: PartialName) exclusively: two runs never pick the same name, and nothing
+// is held open until a task starts writing. The engine writes the partial file; the
+// file of a job that finished, or that was stopped with something in it (the engine ends
+// a stopped file cleanly), is then renamed to its destination without replacing
+// anything. Whatever else a job wrote is removed.
+//
+// A run also holds a shared lock on each output folder (a hidden lock file, removed by
+// the last run that leaves). The first run to find no other run there removes the
+// partial files that killed runs left behind.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "jobs/dest_name.h"
+
+namespace kestrel::jobs {
+
+struct TClaim {
+  TDestPattern pattern;
+  std::string destination;
+  std::string partial;
+  // The partial file made by the claim: a file of that name made later by another run
+  // (after ours was removed) is never touched.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
+
+class TFolderLock;
+
+// Main thread only.
+class TOutputClaims {
+ public:
+  TOutputClaims();
+  // Removes every partial file not yet published and releases the folders.
+  ~TOutputClaims();
+  TOutputClaims(const TOutputClaims&) = delete;
+  TOutputClaims& operator=(const TOutputClaims&) = delete;
+
+  // Claims `wanted` (a name of `pattern`), or the next free name of the pattern when it
+  // was taken since it was chosen. An empty text, or why no name can be claimed.
+  std::string Claim(const TDestPattern& pattern, const std::string& wanted, TClaim& claim);
+  // Renames the partial file to the destination, or to the next free name when a file of
+  // that name appeared meanwhile. An empty text with `published` set, or why not.
+  std::string Publish(const TClaim& claim, std::string& published);
+  // Removes the partial file.
+  void Discard(const TClaim& claim);
+  // The size of the claim's partial file, -1 when it is gone (or is another run's now).
+  static long long WrittenBytes(const TClaim& claim);
+
+ private:
+  std::string LockFolder(const std::string& folder);
+  std::string TryClaim(const std::string& destination, TClaim& claim);
+
+  std::map<std::string, TClaim> open_;  // by partial name: neither published nor discarded
+  std::map<std::string, std::unique_ptr<TFolderLock>> locks_;  // by folder
+};
+
+}  // namespace kestrel::jobs
