@@ -101,6 +101,9 @@ std::string TFailureNotes::Summary(const std::string& error) const {
     // Nothing decoded without a word from a decoder: the demuxer may have said why.
     if (reason.empty() && stage.part == TLibraryPart::kDecoder)
       reason = Reason(TLibraryPart::kDemuxer, &item);
+    // Without any word from the libraries an empty output may have other causes (a start
+    // past the end): the engine's own text stays.
+    if (reason.empty() && stage.part == TLibraryPart::kDecoder && own.empty()) return error;
     if (reason.empty()) reason = own;
     const std::string what = stage.what + (item.empty() ? "" : " (" + item + ")");
     return reason.empty() ? what : what + ": " + reason;

@@ -28,13 +28,13 @@ TEST(FailureMessage, OneSentencePerFailedJobAndTheFullLogOnRequest) {
   const std::string program = test::InstallCli(test::TempDir() + "/failure_message_bin");
   const std::string out = test::TempDir() + "/failure_message_out";
   fs::remove_all(out);
-  const std::string arguments = "convert --profile 2603 --output-dir " + test::ShellQuote(out) +
-                                " " + test::ShellQuote(broken);
+  const std::string arguments =
+      "--profile 2603 --output-dir " + test::ShellQuote(out) + " " + test::ShellQuote(broken);
 
   const test::CliRun quiet = test::RunCli(program, "convert " + arguments);
   EXPECT_EQ(quiet.status, 1);
   const std::string sentence = broken + ": Nothing of the source could be decoded (vp9): Invalid ";
-  EXPECT_EQ(LinesWith(quiet.err, sentence), 2) << quiet.err;  // as it happens, and at the end
+  EXPECT_EQ(LinesWith(quiet.err, sentence), 1) << quiet.err;  // once, in the closing list
   EXPECT_EQ(LinesWith(quiet.err, "[vp9 @"), 0) << quiet.err;
 
   const test::CliRun full = test::RunCli(program, "convert --log-level error " + arguments);

@@ -41,8 +41,10 @@ std::string RampSource() {
 // Sharp colour edges, losslessly stored: a round trip through 24-bit pixels cannot give
 // them back exactly.
 std::string PatternSource() {
-  return test::MakeFixture("hook_pattern.mkv",
-                           "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v ffv1");
+  // 4:2:0: the AVI muxer holds no other raw picture of these the pattern could take.
+  return test::MakeFixture("hook_pattern_420.mkv",
+                           "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.4 -c:v ffv1 "
+                           "-pix_fmt yuv420p");
 }
 
 struct Rgb {
