@@ -194,8 +194,7 @@ void TCustomPlayer::ClosePlayback() {
   }
   if (ctx) {
     ClosePlaybackContext(*ctx);
-    std::lock_guard lock(ctx->StatsMutex);
-    KeepStats(ctx->Stats);
+    KeepStats(StatsOf(*ctx));
   }
   ResetFileState();
   StopAudioSubsystem();
@@ -349,10 +348,7 @@ bool TCustomPlayer::IsOpen() const {
 }
 
 TPlaybackStats TCustomPlayer::Stats() const {
-  if (auto ctx = Context()) {
-    std::lock_guard lock(ctx->StatsMutex);
-    return ctx->Stats;
-  }
+  if (auto ctx = Context()) return StatsOf(*ctx);
   std::lock_guard lock(text_mutex_);
   return last_stats_;
 }

@@ -152,10 +152,10 @@ void ShowWaveform(PlaybackContext& ctx) {
   surface->Present(frame);
 }
 
-// Counts a picture just shown and how far it was from the sound at that moment.
+// Counts a picture just shown and how far it was from the sound playing at that moment.
 void KeepDisplayStats(PlaybackContext& ctx, double pts) {
-  const bool both = ctx.AudioStream >= 0 && ctx.VideoStream >= 0;
-  const double audio = both ? AudioClockOf(ctx) : 0;
+  const bool sound = SoundPlaying(ctx);
+  const double audio = sound ? AudioClockOf(ctx) : 0;
   const double now = NowSeconds();
   std::lock_guard lock(ctx.StatsMutex);
   if (ctx.FirstDisplayTime < 0) {
@@ -163,9 +163,10 @@ void KeepDisplayStats(PlaybackContext& ctx, double pts) {
     ctx.Stats.FirstPictureSeconds = now - ctx.OpenTime;
   }
   ++ctx.Stats.PicturesShown;
-  if (both && !ctx.Paused && now - ctx.FirstDisplayTime > 1.0) {
+  if (sound && now - ctx.FirstDisplayTime > 1.0) {
     const double difference = std::fabs(audio - pts);
     ctx.Stats.MaxAVDifference = std::max(ctx.Stats.MaxAVDifference, difference);
+    ctx.AVDifferences.push_back(static_cast<float>(difference));
     ++ctx.Stats.PicturesMeasured;
     if (difference > kSyncTolerance) ++ctx.Stats.PicturesOutOfSync;
   }
@@ -212,11 +213,12 @@ bool RefreshPictures(PlaybackContext& ctx, bool advance, bool& dropped) {
     const double now = NowSeconds();
     QueuedPicture& entry = ctx.Pictures[ctx.PictureRead];
     if (now < entry.TargetTime) return false;
-    // While sound plays, a due picture is held against it: when the sound is more than
-    // the threshold away, the schedule moves to where the sound is. Later when the sound
-    // lags (its device runs slow or stalled): the picture waits. Earlier when it is ahead:
-    // the picture is shown at once and those after it fall due sooner, or are dropped.
-    const double lag = SoundLagBehind(ctx, entry.PTS);
+    // While sound plays (or the clock goes on after it), a due picture is held against it:
+    // when the sound is more than the threshold away, the schedule moves to where the
+    // sound is. Later when the sound lags (its device runs slow or stalled): the picture
+    // waits. Earlier when it is ahead: the picture is shown at once and those after it
+    // fall due sooner, or are dropped.
+    const double lag = LagBehindMaster(ctx, entry.PTS);
     if (std::fabs(lag) > kSyncThreshold) {
       MoveSchedule(ctx, now + lag - entry.TargetTime);
       if (lag > 0) return false;
@@ -231,9 +233,11 @@ bool RefreshPictures(PlaybackContext& ctx, bool advance, bool& dropped) {
           ctx.PictureSize > 1 ? ctx.Pictures[(ctx.PictureRead + 1) % kPictureQueueSize].TargetTime
                               : entry.TargetTime + ctx.VideoClock - entry.PTS;
       const bool forced = ctx.DropAfterSeek;
+      // The last picture of the stream stays on screen however late it comes.
+      const bool last = ctx.VideoFinished && ctx.PictureSize == 1;
       if (forced || (!ctx.CaptureDevice && now > next_target)) {
         ctx.SkipRatio *= 1.05f;
-        drop = ctx.PictureSize > 1 || now > next_target + 0.5 || forced;
+        drop = ctx.PictureSize > 1 || (now > next_target + 0.5 && !last) || forced;
       }
     }
     if (drop) {
@@ -256,6 +260,18 @@ bool RefreshPictures(PlaybackContext& ctx, bool advance, bool& dropped) {
 }
 
 }  // namespace
+
+TPlaybackStats StatsOf(const PlaybackContext& ctx) {
+  std::lock_guard lock(ctx.StatsMutex);
+  TPlaybackStats stats = ctx.Stats;
+  if (!ctx.AVDifferences.empty()) {
+    std::vector<float> differences = ctx.AVDifferences;
+    auto middle = differences.begin() + differences.size() / 2;
+    std::nth_element(differences.begin(), middle, differences.end());
+    stats.MedianAVDifference = *middle;
+  }
+  return stats;
+}
 
 TRect FitPicture(int area_width, int area_height, double aspect) {
   if (area_width <= 0 || area_height <= 0 || !(aspect > 0)) return {};

@@ -70,6 +70,7 @@ bool TCustomPlayer::HandlePlayEvent(const PlayEvent& event, PlaybackContext& ctx
 void TCustomPlayer::PlayThreadMain() {
   RaiseDisplayPriority("play");
   SetPlayState(psPlay);
+  if (auto ctx = Context()) ctx->PlayReported = true;
   try {
     for (;;) {
       const PlayEvent event = NextPlayEvent();
@@ -198,7 +199,9 @@ void TCustomPlayer::UpdatePosition(PlaybackContext& ctx) {
     }
     if (has_handler) PostPlayerEvent(TPlayerEvent{TPlayerEventKind::Position, psPlay, position});
   }
-  if (!ctx.CaptureDevice && !ctx.EndSignalled && ctx.QueuesDrained) {
+  // Not before psPlay went out: posted after it, psEnd would be taken for a newer state of
+  // the same kind and psPlay would replace it in the ring.
+  if (!ctx.CaptureDevice && !ctx.EndSignalled && ctx.PlayReported && PlaybackFinished(ctx)) {
     if (ctx.VideoStream >= 0) ctx.EndSignalled = true;
     SetPlayState(psEnd);
   }
