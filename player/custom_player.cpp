@@ -278,7 +278,9 @@ const TBitmap& TCustomPlayer::CurrentFrameWithPTS(std::int64_t& pts) {
     snapshot_.Resize(ctx->FrameWidth, ctx->FrameHeight);
     return snapshot_;
   }
-  snapshot_ = *ctx->Shown;
+  // A picture that cannot be converted gives an empty bitmap.
+  const std::shared_ptr<const TBitmap> bitmap = ctx->Shown->Bitmap();
+  snapshot_ = bitmap ? *bitmap : TBitmap{};
   pts = std::llround(ctx->ShownPTS * 1000000) - ctx->StartTime;
   return snapshot_;
 }

@@ -35,7 +35,7 @@ void VideoOpen(PlaybackContext& ctx, bool forced) {
   ctx.AreaHeight = height;
 }
 
-void Present(PlaybackContext& ctx, std::shared_ptr<const TBitmap> picture, double pts,
+void Present(PlaybackContext& ctx, std::shared_ptr<const TVideoPicture> picture, double pts,
              AVRational sample_aspect) {
   VideoSurface* surface = ctx.Player->Surface();
   if (!surface || !picture) return;
@@ -43,38 +43,46 @@ void Present(PlaybackContext& ctx, std::shared_ptr<const TBitmap> picture, doubl
   frame.AreaWidth = ctx.AreaWidth;
   frame.AreaHeight = ctx.AreaHeight;
   const double aspect = DisplayAspect(ctx.Player->AspectRatio(), frame.AreaWidth, frame.AreaHeight,
-                                      picture->Width, picture->Height, sample_aspect);
+                                      picture->Width(), picture->Height(), sample_aspect);
   frame.Target = FitPicture(frame.AreaWidth, frame.AreaHeight, aspect);
   frame.PTS = std::llround(pts * 1000000) - ctx.StartTime;
-  frame.Picture = std::move(picture);
+  frame.Video = std::move(picture);
   surface->Present(frame);
 }
 
-// Converts the overlay of the entry to the picture on screen and shows it.
-void DrawPicture(PlaybackContext& ctx, QueuedPicture& entry) {
-  std::shared_ptr<TBitmap> bitmap;
-  AVRational sample_aspect;
-  {
-    std::lock_guard overlay_lock(entry.Lock);
-    if (!entry.Overlay) return;
-    // Every pixel of it is converted over.
-    bitmap = ctx.DisplayBitmaps.Acquire(entry.Overlay->width, entry.Overlay->height);
-    BlendDueSubtitle(ctx, entry.Overlay, entry.PTS);
-    if (!ctx.DisplayScaler.ToBitmap(*entry.Overlay, *bitmap)) return;
-    sample_aspect = entry.SampleAspect;
-  }
+// The entry's picture as it is shown: with a subtitle due, a copy with the subtitle
+// blended in (the picture itself may be shared with the decoder).
+std::shared_ptr<const TVideoPicture> ShownPicture(PlaybackContext& ctx,
+                                                  const QueuedPicture& entry) {
+  const AVFrame& picture = *entry.Picture;
+  if (!SubtitleDue(ctx, entry.PTS)) return std::make_shared<TVideoPicture>(picture);
+  AVFrame* copy = ctx.SubtitlePictures.Get(picture.format, picture.width, picture.height);
+  if (!copy) return std::make_shared<TVideoPicture>(picture);
+  av::av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(picture.data),
+                    picture.linesize, static_cast<AVPixelFormat>(picture.format), picture.width,
+                    picture.height);
+  BlendDueSubtitle(ctx, copy, entry.PTS);
+  auto shown = std::make_shared<TVideoPicture>(*copy);
+  av::av_frame_free(&copy);
+  return shown;
+}
+
+// Shows the entry's picture and keeps it for redraws and snapshots.
+void DrawPicture(PlaybackContext& ctx, const QueuedPicture& entry) {
+  if (!entry.Picture) return;
+  std::shared_ptr<const TVideoPicture> picture = ShownPicture(ctx, entry);
   {
     std::lock_guard lock(ctx.ShownMutex);
-    ctx.Shown = bitmap;
+    ctx.Shown = picture;
     ctx.ShownPTS = entry.PTS;
-    ctx.ShownAspect = sample_aspect;
+    ctx.ShownAspect = entry.SampleAspect;
   }
-  Present(ctx, std::move(bitmap), entry.PTS, sample_aspect);
+  Present(ctx, std::move(picture), entry.PTS, entry.SampleAspect);
 }
 
 // Shows the picture on screen again (paused, exposed, resized).
 void Redraw(PlaybackContext& ctx) {
-  std::shared_ptr<const TBitmap> picture;
+  std::shared_ptr<const TVideoPicture> picture;
   double pts;
   AVRational sample_aspect;
   {

@@ -16,8 +16,9 @@
 
 #include "player/bitmap_pool.h"
 #include "player/packet_queue.h"
+#include "player/picture_pool.h"
 #include "player/player_types.h"
-#include "player/rgb_converter.h"
+#include "player/video_picture.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -52,16 +53,18 @@ constexpr double kNoSyncThreshold = 10;
 // Timestamps rounded to the container's unit stray from the samples' own time by this much.
 constexpr double kTimestampJitter = 0.002;
 
-// One picture of the picture queue; the overlay is the planar YUV 4:2:0 picture shown.
+// One picture of the picture queue: a reference to the planar YUV 4:2:0 picture to show
+// (the filter graph's, or a copy the hook painted on), at the size the display was made
+// for. The video thread fills an entry only while it is not counted in the queue, the play
+// thread reads it only while it is.
 struct QueuedPicture {
   double PTS = 0;         // seconds
   double TargetTime = 0;  // wall clock seconds
   std::int64_t Position = -1;
-  AVFrame* Overlay = nullptr;
-  int Width = 0;
+  AVFrame* Picture = nullptr;
+  int Width = 0;  // the filter graph's output size the display was made for (even)
   int Height = 0;
   bool Allocated = false;  // guarded by PictureMutex
-  std::mutex Lock;         // held while the overlay is written or read
   AVRational SampleAspect{0, 1};
 };
 
@@ -192,14 +195,15 @@ struct PlaybackContext {
   // Display area (play thread).
   std::atomic<int> AreaWidth{0};
   std::atomic<int> AreaHeight{0};
-  BgrScaler DisplayScaler{SWS_BICUBIC};  // play thread only
-  BitmapPool DisplayBitmaps;             // the pictures and waveforms shown
+  BitmapPool DisplayBitmaps;     // the waveforms shown
+  PicturePool SubtitlePictures;  // play thread: pictures with a subtitle blended in
+  PicturePool HookPictures;      // video thread: pictures the hook paints on
 
   // The picture on screen, kept for redraws and snapshots.
   mutable std::mutex ShownMutex;
-  std::shared_ptr<const TBitmap> Shown;  // guarded by ShownMutex
-  double ShownPTS = 0;                   // guarded by ShownMutex
-  AVRational ShownAspect{0, 1};          // guarded by ShownMutex
+  std::shared_ptr<const TVideoPicture> Shown;  // guarded by ShownMutex
+  double ShownPTS = 0;                         // guarded by ShownMutex
+  AVRational ShownAspect{0, 1};                // guarded by ShownMutex
 
   // Timestamp faults (video thread).
   int FaultyPTS = 0;

@@ -207,6 +207,12 @@ void TCustomPlayer::UpdatePosition(PlaybackContext& ctx) {
   }
 }
 
+bool TCustomPlayer::HookActive() const {
+  if (!hook_) return false;
+  std::lock_guard lock(handler_mutex_);
+  return static_cast<bool>(on_hook_);
+}
+
 void TCustomPlayer::RunHook(PlaybackContext& ctx, AVFrame* picture, double pts) {
   if (!hook_) return;
   THookEvent handler;

@@ -170,8 +170,7 @@ std::string SizeChangeFixture() {
   return out ? path : "";
 }
 
-// Notes the size and colour of every picture presented, then lets the bitmap go, so the
-// display gets its bitmaps back and uses them again.
+// Notes the size and colour of every picture presented.
 class ColourSurface : public VideoSurface {
  public:
   struct Shown {
@@ -184,8 +183,10 @@ class ColourSurface : public VideoSurface {
     height = 240;
   }
   void Present(const SurfaceFrame& frame) override {
-    if (frame.Waveform || !frame.Picture) return;
-    const TBitmap& picture = *frame.Picture;
+    if (frame.Waveform || !frame.Video) return;
+    const std::shared_ptr<const TBitmap> bitmap = frame.Video->Bitmap();
+    ASSERT_TRUE(bitmap);
+    const TBitmap& picture = *bitmap;
     std::lock_guard lock(mutex_);
     shown_.push_back({picture.Width, picture.Height, ColourOf(picture)});
   }
