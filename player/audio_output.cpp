@@ -1,6 +1,7 @@
 // The audio path: SDL's callback pulls decoded sound, converted to signed 16-bit samples,
 // mixes it at the player's volume (or plays silence when muted) and drives the audio clock.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "medialib/av.h"
@@ -62,42 +63,105 @@ int ConvertFrame(PlaybackContext& ctx, const AVFrame* frame) {
   return samples * 2 * ctx.AudioChannels;
 }
 
+// Bytes of silence due before the decoded frame: a frame that begins later than the sound
+// so far leaves a gap in the stream (frames that did not decode, a track that starts
+// late), played as silence so that the sound, and the clock with it, keeps to the stream's
+// times. A frame that begins earlier moves the clock back to its time. Each call hands out
+// at most a buffer of it; the clock advances by what was handed out.
+int SilenceBefore(PlaybackContext& ctx, const AVFrame& frame) {
+  const std::int64_t timestamp = frame.best_effort_timestamp;
+  if (timestamp == AV_NOPTS_VALUE) return 0;
+  const double pts = timestamp * av_q2d(ctx.AudioSt->time_base);
+  std::lock_guard lock(ctx.ClockMutex);
+  const double gap = pts - ctx.AudioClock;
+  if (!ctx.AudioClockPlaced || std::fabs(gap) >= kNoSyncThreshold || gap < -kTimestampJitter) {
+    ctx.AudioClock = pts;
+    ctx.AudioClockPlaced = true;
+    return 0;
+  }
+  if (gap <= kTimestampJitter) return 0;
+  const int frame_bytes = 2 * ctx.AudioChannels;
+  const std::int64_t samples = std::min<std::int64_t>(std::llround(gap * ctx.AudioSampleRate),
+                                                      kAudioBufferBytes / frame_bytes);
+  const int bytes = static_cast<int>(samples) * frame_bytes;
+  ctx.AudioClock += static_cast<double>(samples) / ctx.AudioSampleRate;
+  return bytes;
+}
+
+// The next decoded frame in ctx.AudioFrame; false when there is none now.
+bool ReceiveAudioFrame(PlaybackContext& ctx) {
+  while (ctx.AudioPacketPending) {
+    const int result = av::avcodec_receive_frame(ctx.AudioDec, ctx.AudioFrame);
+    if (result == 0) {
+      ctx.AudioDecoded = true;
+      return true;
+    }
+    if (result == AVERROR_EOF && ctx.AudioDraining) {
+      ctx.AudioInputDone = true;
+    } else if (result != AVERROR(EAGAIN)) {
+      PlayerLog(llInfo, "avcodec_decode_audio2() failed");
+    }
+    ctx.AudioPacketPending = false;
+  }
+  return false;
+}
+
+// Hands the next packet to the decoder; false when none is queued now.
+bool SendAudioPacket(PlaybackContext& ctx) {
+  AVPacket* packet = nullptr;
+  if (ctx.AudioQ.Get(&packet, false) <= 0) {
+    // Nothing left at the end of the input: the decoder gives up what it holds back.
+    if (!ctx.EofMet || ctx.AudioDraining) return false;
+    av::avcodec_send_packet(ctx.AudioDec, nullptr);
+    ctx.AudioDraining = ctx.AudioPacketPending = true;
+    return true;
+  }
+  if (IsFlushPacket(packet)) {
+    av::avcodec_flush_buffers(ctx.AudioDec);
+    ctx.AudioDraining = ctx.AudioPacketPending = ctx.AudioFrameReady = false;
+    ctx.AudioInputDone = ctx.AudioFinished = false;
+    // The stream's first flush comes before any sound: the clock keeps the file's start.
+    if (ctx.AudioDecoded) {
+      std::lock_guard lock(ctx.ClockMutex);
+      ctx.AudioClockPlaced = false;
+    }
+  } else {
+    if (ctx.AudioDraining) {
+      av::avcodec_flush_buffers(ctx.AudioDec);
+      ctx.AudioDraining = false;
+      ctx.AudioInputDone = ctx.AudioFinished = false;
+    }
+    if (av::avcodec_send_packet(ctx.AudioDec, packet) < 0) {
+      PlayerLog(llInfo, "avcodec_decode_audio2() failed");
+    } else {
+      ctx.AudioPacketPending = true;
+    }
+  }
+  av::av_packet_free(&packet);
+  return true;
+}
+
 // Decodes the next chunk of sound into ctx.AudioBuffer; its size in bytes, or -1.
 int DecodeAudioChunk(PlaybackContext& ctx) {
   for (;;) {
-    if (ctx.AudioPacketPending) {
-      const int result = av::avcodec_receive_frame(ctx.AudioDec, ctx.AudioFrame);
-      if (result == 0) {
-        const int bytes = ConvertFrame(ctx, ctx.AudioFrame);
-        av::av_frame_unref(ctx.AudioFrame);
-        if (bytes <= 0) continue;
-        std::lock_guard lock(ctx.ClockMutex);
-        ctx.AudioClock +=
-            static_cast<double>(bytes) / (2.0 * ctx.AudioChannels * ctx.AudioSampleRate);
-        return bytes;
+    if (ctx.AudioFrameReady || ReceiveAudioFrame(ctx)) {
+      ctx.AudioFrameReady = true;
+      const int silence = SilenceBefore(ctx, *ctx.AudioFrame);
+      if (silence > 0) {
+        std::memset(ctx.AudioBuffer.data(), 0, static_cast<std::size_t>(silence));
+        return silence;
       }
-      if (result != AVERROR(EAGAIN) && result != AVERROR_EOF) {
-        PlayerLog(llInfo, "avcodec_decode_audio2() failed");
-      }
-      ctx.AudioPacketPending = false;
+      ctx.AudioFrameReady = false;
+      const int bytes = ConvertFrame(ctx, ctx.AudioFrame);
+      av::av_frame_unref(ctx.AudioFrame);
+      if (bytes <= 0) continue;
+      std::lock_guard lock(ctx.ClockMutex);
+      ctx.AudioClock +=
+          static_cast<double>(bytes) / (2.0 * ctx.AudioChannels * ctx.AudioSampleRate);
+      return bytes;
     }
     if (ctx.Paused || ctx.AudioQ.Aborted()) return -1;
-    AVPacket* packet = nullptr;
-    if (ctx.AudioQ.Get(&packet, false) <= 0) return -1;
-    if (IsFlushPacket(packet)) {
-      av::avcodec_flush_buffers(ctx.AudioDec);
-    } else {
-      if (av::avcodec_send_packet(ctx.AudioDec, packet) < 0) {
-        PlayerLog(llInfo, "avcodec_decode_audio2() failed");
-      } else {
-        ctx.AudioPacketPending = true;
-      }
-      if (packet->pts != AV_NOPTS_VALUE) {
-        std::lock_guard lock(ctx.ClockMutex);
-        ctx.AudioClock = packet->pts * av_q2d(ctx.AudioSt->time_base);
-      }
-    }
-    av::av_packet_free(&packet);
+    if (!SendAudioPacket(ctx)) return -1;
   }
 }
 
@@ -154,8 +218,17 @@ void AudioCallback(void* opaque, Uint8* stream, int length) {
     std::lock_guard lock(ctx.ClockMutex);
     ctx.AudioBufIndex = index + count;
   }
-  // The device plays what it was handed from now on; the clock interpolates from here.
   std::lock_guard lock(ctx.ClockMutex);
+  // Once the decoder gave up its last frame, the sound has played out when a device buffer
+  // gets none of it: the sound handed over before ends where the clock goes on.
+  if (sound_bytes == 0 && ctx.AudioInputDone && !ctx.AudioFinished) {
+    const std::int64_t last_callback = ctx.AudioCallbackTime;
+    ctx.ExternalClock = ctx.AudioClockAtCallback;
+    ctx.ExternalClockWall =
+        last_callback ? last_callback / 1e6 + ctx.AudioSoundAtCallback : NowSeconds();
+    ctx.AudioFinished = true;
+  }
+  // The device plays what it was handed from now on; the clock interpolates from here.
   const double bytes_per_second = 2.0 * ctx.AudioChannels * ctx.AudioSampleRate;
   const int unplayed = ctx.AudioBufSilent ? 0 : ctx.AudioBufSize - ctx.AudioBufIndex;
   ctx.AudioClockAtCallback = ctx.AudioClock - unplayed / bytes_per_second;

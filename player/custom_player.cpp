@@ -194,8 +194,7 @@ void TCustomPlayer::ClosePlayback() {
   }
   if (ctx) {
     ClosePlaybackContext(*ctx);
-    std::lock_guard lock(ctx->StatsMutex);
-    KeepStats(ctx->Stats);
+    KeepStats(StatsOf(*ctx));
   }
   ResetFileState();
   StopAudioSubsystem();
@@ -279,7 +278,9 @@ const TBitmap& TCustomPlayer::CurrentFrameWithPTS(std::int64_t& pts) {
     snapshot_.Resize(ctx->FrameWidth, ctx->FrameHeight);
     return snapshot_;
   }
-  snapshot_ = *ctx->Shown;
+  // A picture that cannot be converted gives an empty bitmap.
+  const std::shared_ptr<const TBitmap> bitmap = ctx->Shown->Bitmap();
+  snapshot_ = bitmap ? *bitmap : TBitmap{};
   pts = std::llround(ctx->ShownPTS * 1000000) - ctx->StartTime;
   return snapshot_;
 }
@@ -349,10 +350,7 @@ bool TCustomPlayer::IsOpen() const {
 }
 
 TPlaybackStats TCustomPlayer::Stats() const {
-  if (auto ctx = Context()) {
-    std::lock_guard lock(ctx->StatsMutex);
-    return ctx->Stats;
-  }
+  if (auto ctx = Context()) return StatsOf(*ctx);
   std::lock_guard lock(text_mutex_);
   return last_stats_;
 }

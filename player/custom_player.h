@@ -127,6 +127,8 @@ class TCustomPlayer {
 
   // ---- Used by the playback core only. ----
   void UpdatePosition(PlaybackContext& ctx);
+  // Hook is on and a handler is set: the pictures are to be painted on.
+  bool HookActive() const;
   void RunHook(PlaybackContext& ctx, AVFrame* picture, double pts);
   void PushPlayEvent(PlayEventKind kind, PlaybackContext* ctx, int width = 0, int height = 0);
   void ReportPlayerError(const std::string& text, bool store);

@@ -35,7 +35,7 @@ void VideoOpen(PlaybackContext& ctx, bool forced) {
   ctx.AreaHeight = height;
 }
 
-void Present(PlaybackContext& ctx, std::shared_ptr<const TBitmap> picture, double pts,
+void Present(PlaybackContext& ctx, std::shared_ptr<const TVideoPicture> picture, double pts,
              AVRational sample_aspect) {
   VideoSurface* surface = ctx.Player->Surface();
   if (!surface || !picture) return;
@@ -43,38 +43,46 @@ void Present(PlaybackContext& ctx, std::shared_ptr<const TBitmap> picture, doubl
   frame.AreaWidth = ctx.AreaWidth;
   frame.AreaHeight = ctx.AreaHeight;
   const double aspect = DisplayAspect(ctx.Player->AspectRatio(), frame.AreaWidth, frame.AreaHeight,
-                                      picture->Width, picture->Height, sample_aspect);
+                                      picture->Width(), picture->Height(), sample_aspect);
   frame.Target = FitPicture(frame.AreaWidth, frame.AreaHeight, aspect);
   frame.PTS = std::llround(pts * 1000000) - ctx.StartTime;
-  frame.Picture = std::move(picture);
+  frame.Video = std::move(picture);
   surface->Present(frame);
 }
 
-// Converts the overlay of the entry to the picture on screen and shows it.
-void DrawPicture(PlaybackContext& ctx, QueuedPicture& entry) {
-  std::shared_ptr<TBitmap> bitmap;
-  AVRational sample_aspect;
-  {
-    std::lock_guard overlay_lock(entry.Lock);
-    if (!entry.Overlay) return;
-    // Every pixel of it is converted over.
-    bitmap = ctx.DisplayBitmaps.Acquire(entry.Overlay->width, entry.Overlay->height);
-    BlendDueSubtitle(ctx, entry.Overlay, entry.PTS);
-    if (!ctx.DisplayScaler.ToBitmap(*entry.Overlay, *bitmap)) return;
-    sample_aspect = entry.SampleAspect;
-  }
+// The entry's picture as it is shown: with a subtitle due, a copy with the subtitle
+// blended in (the picture itself may be shared with the decoder).
+std::shared_ptr<const TVideoPicture> ShownPicture(PlaybackContext& ctx,
+                                                  const QueuedPicture& entry) {
+  const AVFrame& picture = *entry.Picture;
+  if (!SubtitleDue(ctx, entry.PTS)) return std::make_shared<TVideoPicture>(picture);
+  AVFrame* copy = ctx.SubtitlePictures.Get(picture.format, picture.width, picture.height);
+  if (!copy) return std::make_shared<TVideoPicture>(picture);
+  av::av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(picture.data),
+                    picture.linesize, static_cast<AVPixelFormat>(picture.format), picture.width,
+                    picture.height);
+  BlendDueSubtitle(ctx, copy, entry.PTS);
+  auto shown = std::make_shared<TVideoPicture>(*copy);
+  av::av_frame_free(&copy);
+  return shown;
+}
+
+// Shows the entry's picture and keeps it for redraws and snapshots.
+void DrawPicture(PlaybackContext& ctx, const QueuedPicture& entry) {
+  if (!entry.Picture) return;
+  std::shared_ptr<const TVideoPicture> picture = ShownPicture(ctx, entry);
   {
     std::lock_guard lock(ctx.ShownMutex);
-    ctx.Shown = bitmap;
+    ctx.Shown = picture;
     ctx.ShownPTS = entry.PTS;
-    ctx.ShownAspect = sample_aspect;
+    ctx.ShownAspect = entry.SampleAspect;
   }
-  Present(ctx, std::move(bitmap), entry.PTS, sample_aspect);
+  Present(ctx, std::move(picture), entry.PTS, entry.SampleAspect);
 }
 
 // Shows the picture on screen again (paused, exposed, resized).
 void Redraw(PlaybackContext& ctx) {
-  std::shared_ptr<const TBitmap> picture;
+  std::shared_ptr<const TVideoPicture> picture;
   double pts;
   AVRational sample_aspect;
   {
@@ -152,10 +160,10 @@ void ShowWaveform(PlaybackContext& ctx) {
   surface->Present(frame);
 }
 
-// Counts a picture just shown and how far it was from the sound at that moment.
+// Counts a picture just shown and how far it was from the sound playing at that moment.
 void KeepDisplayStats(PlaybackContext& ctx, double pts) {
-  const bool both = ctx.AudioStream >= 0 && ctx.VideoStream >= 0;
-  const double audio = both ? AudioClockOf(ctx) : 0;
+  const bool sound = SoundPlaying(ctx);
+  const double audio = sound ? AudioClockOf(ctx) : 0;
   const double now = NowSeconds();
   std::lock_guard lock(ctx.StatsMutex);
   if (ctx.FirstDisplayTime < 0) {
@@ -163,9 +171,10 @@ void KeepDisplayStats(PlaybackContext& ctx, double pts) {
     ctx.Stats.FirstPictureSeconds = now - ctx.OpenTime;
   }
   ++ctx.Stats.PicturesShown;
-  if (both && !ctx.Paused && now - ctx.FirstDisplayTime > 1.0) {
+  if (sound && now - ctx.FirstDisplayTime > 1.0) {
     const double difference = std::fabs(audio - pts);
     ctx.Stats.MaxAVDifference = std::max(ctx.Stats.MaxAVDifference, difference);
+    ctx.AVDifferences.push_back(static_cast<float>(difference));
     ++ctx.Stats.PicturesMeasured;
     if (difference > kSyncTolerance) ++ctx.Stats.PicturesOutOfSync;
   }
@@ -212,11 +221,12 @@ bool RefreshPictures(PlaybackContext& ctx, bool advance, bool& dropped) {
     const double now = NowSeconds();
     QueuedPicture& entry = ctx.Pictures[ctx.PictureRead];
     if (now < entry.TargetTime) return false;
-    // While sound plays, a due picture is held against it: when the sound is more than
-    // the threshold away, the schedule moves to where the sound is. Later when the sound
-    // lags (its device runs slow or stalled): the picture waits. Earlier when it is ahead:
-    // the picture is shown at once and those after it fall due sooner, or are dropped.
-    const double lag = SoundLagBehind(ctx, entry.PTS);
+    // While sound plays (or the clock goes on after it), a due picture is held against it:
+    // when the sound is more than the threshold away, the schedule moves to where the
+    // sound is. Later when the sound lags (its device runs slow or stalled): the picture
+    // waits. Earlier when it is ahead: the picture is shown at once and those after it
+    // fall due sooner, or are dropped.
+    const double lag = LagBehindMaster(ctx, entry.PTS);
     if (std::fabs(lag) > kSyncThreshold) {
       MoveSchedule(ctx, now + lag - entry.TargetTime);
       if (lag > 0) return false;
@@ -231,9 +241,11 @@ bool RefreshPictures(PlaybackContext& ctx, bool advance, bool& dropped) {
           ctx.PictureSize > 1 ? ctx.Pictures[(ctx.PictureRead + 1) % kPictureQueueSize].TargetTime
                               : entry.TargetTime + ctx.VideoClock - entry.PTS;
       const bool forced = ctx.DropAfterSeek;
+      // The last picture of the stream stays on screen however late it comes.
+      const bool last = ctx.VideoFinished && ctx.PictureSize == 1;
       if (forced || (!ctx.CaptureDevice && now > next_target)) {
         ctx.SkipRatio *= 1.05f;
-        drop = ctx.PictureSize > 1 || now > next_target + 0.5 || forced;
+        drop = ctx.PictureSize > 1 || (now > next_target + 0.5 && !last) || forced;
       }
     }
     if (drop) {
@@ -256,6 +268,18 @@ bool RefreshPictures(PlaybackContext& ctx, bool advance, bool& dropped) {
 }
 
 }  // namespace
+
+TPlaybackStats StatsOf(const PlaybackContext& ctx) {
+  std::lock_guard lock(ctx.StatsMutex);
+  TPlaybackStats stats = ctx.Stats;
+  if (!ctx.AVDifferences.empty()) {
+    std::vector<float> differences = ctx.AVDifferences;
+    auto middle = differences.begin() + differences.size() / 2;
+    std::nth_element(differences.begin(), middle, differences.end());
+    stats.MedianAVDifference = *middle;
+  }
+  return stats;
+}
 
 TRect FitPicture(int area_width, int area_height, double aspect) {
   if (area_width <= 0 || area_height <= 0 || !(aspect > 0)) return {};

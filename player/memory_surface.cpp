@@ -15,11 +15,13 @@ void MemorySurface::AreaSize(int& width, int& height) const {
 }
 
 void MemorySurface::Present(const SurfaceFrame& frame) {
+  SurfaceFrame kept = frame;
+  if (kept.Video && !kept.Picture) kept.Picture = kept.Video->Bitmap();
   std::lock_guard lock(mutex_);
-  last_ = frame;
+  last_ = kept;
   ++count_;
   if (!frame.Waveform) pts_.push_back(frame.PTS);
-  if (keep_frames_) frames_.push_back(frame);
+  if (keep_frames_) frames_.push_back(kept);
 }
 
 void MemorySurface::KeepFrames(bool keep) {

@@ -27,8 +27,28 @@ double TargetTime(PlaybackContext& ctx, double pts) {
 }
 
 bool NeedsAllocation(const PlaybackContext& ctx, const QueuedPicture& entry) {
-  return !entry.Overlay || entry.Width != (ctx.OutputWidth & ~1) ||
+  return !entry.Allocated || entry.Width != (ctx.OutputWidth & ~1) ||
          entry.Height != (ctx.OutputHeight & ~1);
+}
+
+// The picture as the entry shows it: a reference to the graph's picture at the entry's
+// (even) size, or, when the hook paints on it, a copy of its own.
+AVFrame* PictureToShow(PlaybackContext& ctx, const QueuedPicture& entry, const AVFrame& frame,
+                       double pts) {
+  if (!ctx.Player->HookActive()) {
+    AVFrame* picture = av::av_frame_clone(&frame);
+    if (picture) {
+      picture->width = entry.Width;
+      picture->height = entry.Height;
+    }
+    return picture;
+  }
+  AVFrame* picture = ctx.HookPictures.Get(AV_PIX_FMT_YUV420P, entry.Width, entry.Height);
+  if (!picture) return nullptr;
+  av::av_image_copy(picture->data, picture->linesize, const_cast<const uint8_t**>(frame.data),
+                    frame.linesize, AV_PIX_FMT_YUV420P, entry.Width, entry.Height);
+  ctx.Player->RunHook(ctx, picture, pts);
+  return picture;
 }
 
 }  // namespace
@@ -52,16 +72,19 @@ int QueuePicture(PlaybackContext& ctx, AVFrame* frame, double pts, std::int64_t 
       if (ctx.VideoQ.Aborted()) return -1;
     }
   }
-  {
-    std::lock_guard overlay_lock(entry->Lock);
-    if (entry->Overlay) {
-      av::av_image_copy(entry->Overlay->data, entry->Overlay->linesize,
-                        const_cast<const uint8_t**>(frame->data), frame->linesize,
-                        AV_PIX_FMT_YUV420P, entry->Width, entry->Height);
-      entry->SampleAspect = frame->sample_aspect_ratio;
-      ctx.Player->RunHook(ctx, entry->Overlay, pts);
-    }
+  AVFrame* picture = entry->Width > 0 && entry->Height > 0 && frame->width >= entry->Width &&
+                             frame->height >= entry->Height
+                         ? PictureToShow(ctx, *entry, *frame, pts)
+                         : nullptr;
+  if (!picture) {
+    // Out of memory, or a picture smaller than the graph said: it is not shown.
+    std::lock_guard stats(ctx.StatsMutex);
+    ++ctx.Stats.PicturesDropped;
+    return 0;
   }
+  if (entry->Picture) av::av_frame_free(&entry->Picture);
+  entry->Picture = picture;
+  entry->SampleAspect = frame->sample_aspect_ratio;
   entry->PTS = pts;
   entry->Position = pos;
   std::lock_guard lock(ctx.PictureMutex);
@@ -73,22 +96,10 @@ int QueuePicture(PlaybackContext& ctx, AVFrame* frame, double pts, std::int64_t 
 }
 
 void AllocatePicture(PlaybackContext& ctx) {
-  const int width = ctx.OutputWidth & ~1;
-  const int height = ctx.OutputHeight & ~1;
-  std::unique_lock lock(ctx.PictureMutex);
+  std::lock_guard lock(ctx.PictureMutex);
   QueuedPicture& entry = ctx.Pictures[ctx.PictureWrite];
-  {
-    std::lock_guard overlay_lock(entry.Lock);
-    av::av_frame_free(&entry.Overlay);
-    entry.Width = entry.Height = 0;
-    AVFrame* overlay =
-        width > 0 && height > 0 ? NewLibraryPicture(AV_PIX_FMT_YUV420P, width, height) : nullptr;
-    entry.Overlay = overlay;
-    if (overlay) {
-      entry.Width = width;
-      entry.Height = height;
-    }
-  }
+  entry.Width = ctx.OutputWidth & ~1;
+  entry.Height = ctx.OutputHeight & ~1;
   entry.Allocated = true;
   ctx.PictureCond.notify_all();
 }
@@ -96,8 +107,7 @@ void AllocatePicture(PlaybackContext& ctx) {
 void FreePictures(PlaybackContext& ctx) {
   std::lock_guard lock(ctx.PictureMutex);
   for (QueuedPicture& entry : ctx.Pictures) {
-    std::lock_guard overlay_lock(entry.Lock);
-    av::av_frame_free(&entry.Overlay);
+    if (entry.Picture) av::av_frame_free(&entry.Picture);
     entry.Width = entry.Height = 0;
     entry.Allocated = false;
   }

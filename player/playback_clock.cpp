@@ -48,18 +48,43 @@ double VideoClockOf(const PlaybackContext& ctx) {
   return static_cast<double>(ctx.StartTime) / 1000000.0;
 }
 
-double MasterClockOf(const PlaybackContext& ctx) {
-  return ctx.AudioStream >= 0 ? AudioClockOf(ctx) : VideoClockOf(ctx);
+double ExternalClockOf(const PlaybackContext& ctx) {
+  std::lock_guard lock(ctx.ClockMutex);
+  if (ctx.Paused) return ctx.ExternalClock;
+  return ctx.ExternalClock + NowSeconds() - ctx.ExternalClockWall;
 }
 
-double SoundLagBehind(const PlaybackContext& ctx, double pts) {
-  if (ctx.AudioStream < 0) return 0;
-  {
-    std::lock_guard lock(ctx.ClockMutex);
-    if (!(ctx.AudioSoundAtCallback > 0)) return 0;
+double MasterClockOf(const PlaybackContext& ctx) {
+  if (ctx.AudioStream < 0) return VideoClockOf(ctx);
+  return ctx.AudioFinished ? ExternalClockOf(ctx) : AudioClockOf(ctx);
+}
+
+bool SoundPlaying(const PlaybackContext& ctx) {
+  if (ctx.AudioStream < 0 || ctx.Paused) return false;
+  std::lock_guard lock(ctx.ClockMutex);
+  return ctx.AudioSoundAtCallback > 0;
+}
+
+double LagBehindMaster(const PlaybackContext& ctx, double pts) {
+  double master;
+  if (SoundPlaying(ctx)) {
+    master = AudioClockOf(ctx);
+  } else if (ctx.AudioStream >= 0 && ctx.AudioFinished && !ctx.Paused) {
+    master = ExternalClockOf(ctx);
+  } else {
+    return 0;
   }
-  const double lag = pts - AudioClockOf(ctx);
+  const double lag = pts - master;
   return std::fabs(lag) < kNoSyncThreshold ? lag : 0;
+}
+
+bool PlaybackFinished(PlaybackContext& ctx) {
+  if (!ctx.QueuesDrained) return false;
+  if (ctx.AudioStream >= 0 && !ctx.AudioFinished) return false;
+  if (ctx.VideoStream < 0) return true;
+  if (!ctx.VideoFinished) return false;
+  std::lock_guard lock(ctx.PictureMutex);
+  return ctx.PictureSize == 0;
 }
 
 void TogglePause(PlaybackContext& ctx) {
@@ -69,6 +94,7 @@ void TogglePause(PlaybackContext& ctx) {
   if (ctx.Paused) {
     std::lock_guard lock(ctx.ClockMutex);
     const double now = NowSeconds();
+    ctx.ExternalClockWall = now;
     ctx.FrameTimer += now + ctx.VideoCurrentDrift - ctx.VideoCurrentPTS;
     if (ctx.ReadPauseResult != AVERROR(ENOSYS)) ctx.VideoCurrentPTS = ctx.VideoCurrentDrift + now;
     ctx.VideoCurrentDrift = ctx.VideoCurrentPTS - now;
@@ -81,6 +107,7 @@ void TogglePause(PlaybackContext& ctx) {
     if (!player.IsOpen()) return;
   }
   std::lock_guard lock(ctx.ClockMutex);
+  ctx.ExternalClock += NowSeconds() - ctx.ExternalClockWall;
   ctx.Paused = true;
 }
 

@@ -16,8 +16,9 @@
 
 #include "player/bitmap_pool.h"
 #include "player/packet_queue.h"
+#include "player/picture_pool.h"
 #include "player/player_types.h"
-#include "player/rgb_converter.h"
+#include "player/video_picture.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -49,17 +50,21 @@ constexpr int kAudioSamplesPerRequest = 1024;
 constexpr double kSyncThreshold = 0.01;
 // Beyond this the two clocks have nothing to do with each other (a broken timestamp).
 constexpr double kNoSyncThreshold = 10;
+// Timestamps rounded to the container's unit stray from the samples' own time by this much.
+constexpr double kTimestampJitter = 0.002;
 
-// One picture of the picture queue; the overlay is the planar YUV 4:2:0 picture shown.
+// One picture of the picture queue: a reference to the planar YUV 4:2:0 picture to show
+// (the filter graph's, or a copy the hook painted on), at the size the display was made
+// for. The video thread fills an entry only while it is not counted in the queue, the play
+// thread reads it only while it is.
 struct QueuedPicture {
   double PTS = 0;         // seconds
   double TargetTime = 0;  // wall clock seconds
   std::int64_t Position = -1;
-  AVFrame* Overlay = nullptr;
-  int Width = 0;
+  AVFrame* Picture = nullptr;
+  int Width = 0;  // the filter graph's output size the display was made for (even)
   int Height = 0;
   bool Allocated = false;  // guarded by PictureMutex
-  std::mutex Lock;         // held while the overlay is written or read
   AVRational SampleAspect{0, 1};
 };
 
@@ -124,6 +129,11 @@ struct PlaybackContext {
   // handed over, and how many seconds of sound (not silence) led up to that end.
   double AudioClockAtCallback = 0;
   double AudioSoundAtCallback = 0;
+  // Once the sound has played out, the clock goes on with the wall clock from where the
+  // sound ended (it stands while paused): ExternalClock at ExternalClockWall, a wall time
+  // in seconds (when paused: the time the pause began).
+  double ExternalClock = 0;
+  double ExternalClockWall = 0;
   double FrameTimer = 0;
   double FrameLastPTS = 0;
   double FrameLastDelay = 0.04;
@@ -141,6 +151,16 @@ struct PlaybackContext {
   int AudioChannels = 0;                  // output channels (1 or 2)
   std::vector<std::uint8_t> AudioBuffer;  // converted signed 16-bit samples
   bool AudioPacketPending = false;        // a packet was sent and frames may follow
+  bool AudioFrameReady = false;           // AudioFrame waits for the silence before it
+  bool AudioDraining = false;             // the decoder was told that the input ended
+  bool AudioDecoded = false;              // a frame was decoded since the stream opened
+  // The clock has a place on the stream's times: each frame later than it is preceded by
+  // silence. Set at the start of the file, unset by a seek until the next frame.
+  bool AudioClockPlaced = false;  // guarded by ClockMutex
+  // The decoder gave up its last frame at the end of the input; then the sound of the
+  // file has played out once a device buffer had none of it left.
+  std::atomic<bool> AudioInputDone{false};
+  std::atomic<bool> AudioFinished{false};
   AVFrame* AudioFrame = nullptr;
   SwrContext* Resampler = nullptr;
   int ResamplerFormat = -1;
@@ -175,14 +195,15 @@ struct PlaybackContext {
   // Display area (play thread).
   std::atomic<int> AreaWidth{0};
   std::atomic<int> AreaHeight{0};
-  BgrScaler DisplayScaler{SWS_BICUBIC};  // play thread only
-  BitmapPool DisplayBitmaps;             // the pictures and waveforms shown
+  BitmapPool DisplayBitmaps;     // the waveforms shown
+  PicturePool SubtitlePictures;  // play thread: pictures with a subtitle blended in
+  PicturePool HookPictures;      // video thread: pictures the hook paints on
 
   // The picture on screen, kept for redraws and snapshots.
   mutable std::mutex ShownMutex;
-  std::shared_ptr<const TBitmap> Shown;  // guarded by ShownMutex
-  double ShownPTS = 0;                   // guarded by ShownMutex
-  AVRational ShownAspect{0, 1};          // guarded by ShownMutex
+  std::shared_ptr<const TVideoPicture> Shown;  // guarded by ShownMutex
+  double ShownPTS = 0;                         // guarded by ShownMutex
+  AVRational ShownAspect{0, 1};                // guarded by ShownMutex
 
   // Timestamp faults (video thread).
   int FaultyPTS = 0;
@@ -200,6 +221,8 @@ struct PlaybackContext {
   std::atomic<int> OutputWidth{0};
   std::atomic<int> OutputHeight{0};
   bool VideoDecoderDrained = false;  // video thread
+  // The decoder and the graph gave up their last picture at the end of the input.
+  std::atomic<bool> VideoFinished{false};
 
   double SkipAccumulator = 0;  // video thread
 
@@ -224,6 +247,7 @@ struct PlaybackContext {
   // End of input.
   std::atomic<bool> EofReported{false};
   std::atomic<bool> EndSignalled{false};
+  std::atomic<bool> PlayReported{false};  // the play thread reported psPlay
   std::atomic<bool> QueuesDrained{false};
   std::atomic<bool> EofMet{false};
   std::atomic<bool> ReadInProgress{false};
@@ -234,9 +258,10 @@ struct PlaybackContext {
 
   // Measurements (play thread writes, any thread reads under StatsMutex).
   mutable std::mutex StatsMutex;
-  TPlaybackStats Stats;          // guarded by StatsMutex
-  double FirstDisplayTime = -1;  // play thread
-  double OpenTime = 0;           // when Open began; set before the play thread starts
+  TPlaybackStats Stats;              // guarded by StatsMutex
+  std::vector<float> AVDifferences;  // guarded by StatsMutex; each one measured
+  double FirstDisplayTime = -1;      // play thread
+  double OpenTime = 0;               // when Open began; set before the play thread starts
 };
 
 // Wall clock in seconds / microseconds.
@@ -252,9 +277,20 @@ void ClosePlaybackContext(PlaybackContext& ctx);
 double AudioClockOf(const PlaybackContext& ctx);
 double VideoClockOf(const PlaybackContext& ctx);
 double MasterClockOf(const PlaybackContext& ctx);
-// How far the sound playing now is behind a picture time, in seconds; 0 when no sound
-// plays (no audio, paused, silence) or the clocks are too far apart to compare.
-double SoundLagBehind(const PlaybackContext& ctx, double pts);
+// Sound of the file is being played now (neither paused, nor run out, nor before it).
+bool SoundPlaying(const PlaybackContext& ctx);
+// Every stream played out at the end of the input: no packet left, the last picture shown
+// and the last sound played.
+bool PlaybackFinished(PlaybackContext& ctx);
+// The clock that goes on once the sound of the file has played out.
+double ExternalClockOf(const PlaybackContext& ctx);
+// How far the master clock is behind a picture time, in seconds: the sound playing now,
+// or once it has played out the clock going on from its end. 0 when neither runs (no
+// audio, paused, waiting for sound) or the clocks are too far apart to compare.
+double LagBehindMaster(const PlaybackContext& ctx, double pts);
+
+// The figures of the playback so far.
+TPlaybackStats StatsOf(const PlaybackContext& ctx);
 
 void TogglePause(PlaybackContext& ctx);
 void RequestSeek(PlaybackContext& ctx, std::int64_t target, std::int64_t range, int flags);

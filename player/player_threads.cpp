@@ -70,6 +70,7 @@ bool TCustomPlayer::HandlePlayEvent(const PlayEvent& event, PlaybackContext& ctx
 void TCustomPlayer::PlayThreadMain() {
   RaiseDisplayPriority("play");
   SetPlayState(psPlay);
+  if (auto ctx = Context()) ctx->PlayReported = true;
   try {
     for (;;) {
       const PlayEvent event = NextPlayEvent();
@@ -198,10 +199,18 @@ void TCustomPlayer::UpdatePosition(PlaybackContext& ctx) {
     }
     if (has_handler) PostPlayerEvent(TPlayerEvent{TPlayerEventKind::Position, psPlay, position});
   }
-  if (!ctx.CaptureDevice && !ctx.EndSignalled && ctx.QueuesDrained) {
+  // Not before psPlay went out: posted after it, psEnd would be taken for a newer state of
+  // the same kind and psPlay would replace it in the ring.
+  if (!ctx.CaptureDevice && !ctx.EndSignalled && ctx.PlayReported && PlaybackFinished(ctx)) {
     if (ctx.VideoStream >= 0) ctx.EndSignalled = true;
     SetPlayState(psEnd);
   }
+}
+
+bool TCustomPlayer::HookActive() const {
+  if (!hook_) return false;
+  std::lock_guard lock(handler_mutex_);
+  return static_cast<bool>(on_hook_);
 }
 
 void TCustomPlayer::RunHook(PlaybackContext& ctx, AVFrame* picture, double pts) {

@@ -53,11 +53,14 @@ constexpr double kSyncTolerance = 0.045;
 // Figures of one playback, for measuring timing (kestrel-player --stats).
 struct TPlaybackStats {
   std::int64_t PicturesShown = 0;
+  // Decoded pictures never shown: skipped after decoding or dropped as late.
   std::int64_t PicturesDropped = 0;
   // Largest |audio clock - shown picture time| in seconds, taken as each picture is shown
-  // after the first second of playback while both audio and video play; -1 when never
+  // after the first second of playback while sound plays with the pictures; -1 when never
   // measured.
   double MaxAVDifference = -1;
+  // The median of those differences: what playback keeps to, stalls aside; -1 likewise.
+  double MedianAVDifference = -1;
   // Pictures so measured, and those of them more than kSyncTolerance away from the sound.
   std::int64_t PicturesMeasured = 0;
   std::int64_t PicturesOutOfSync = 0;

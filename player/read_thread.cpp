@@ -113,8 +113,12 @@ bool OpenStreamComponent(PlaybackContext& ctx, int index) {
                               ? av::av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q)
                               : -1;
       {
+        // The sound starts at the file's start: a track that begins later gets silence
+        // before it.
         std::lock_guard lock(ctx.ClockMutex);
         ctx.AudioBufSize = ctx.AudioBufIndex = 0;
+        ctx.AudioClock = static_cast<double>(ctx.StartTime) / 1000000.0;
+        ctx.AudioClockPlaced = true;
       }
       ctx.AudioQ.Start();
       ctx.AudioQ.PutFlush();
@@ -210,7 +214,11 @@ bool OpenInput(PlaybackContext& ctx) {
 
   for (unsigned i = 0; i < ctx.Input->nb_streams; ++i)
     ctx.Input->streams[i]->discard = AVDISCARD_ALL;
-  // The library's choice ranks the streams of a kind by how many frames the analysis saw.
+  // How many frames the analysis saw of each stream is not published by the libraries of
+  // this generation, so the stream of each kind is the library's own choice: it ranks the
+  // streams by their flags (default first, impaired last), then by frames analysed counting
+  // up to five, then by bit rate, then by frames analysed, the first winning ties, and it
+  // passes over cover pictures.
   const bool no_video = player.DisableVideo();
   const int video =
       no_video ? -1 : av::av_find_best_stream(ctx.Input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -284,10 +292,6 @@ bool QueuesFull(const PlaybackContext& ctx) {
   return !audio_hungry && !video_hungry && !subtitle_hungry;
 }
 
-bool AtEndOfInput(const PlaybackContext& ctx) {
-  return ctx.EofMet || (ctx.Input->pb && av::avio_feof(ctx.Input->pb));
-}
-
 void DrainAtEnd(PlaybackContext& ctx) {
   if (ctx.VideoStream >= 0) {
     ctx.VideoQ.PutEmpty(ctx.VideoStream);
@@ -299,8 +303,11 @@ void DrainAtEnd(PlaybackContext& ctx) {
   }
 }
 
-// False when the loop must end (byte reader error).
-bool HandleReadFailure(PlaybackContext& ctx, int error) {
+// A failed read ends the input at the end of the file, when the byte reader reached its
+// end (a damaged tail the demuxer cannot parse) or failed (the file cannot be read any
+// more): the streams then play out what they hold and the end is reported. Other failures
+// are retried after a pause.
+void HandleReadFailure(PlaybackContext& ctx, int error) {
   if (ctx.VideoStream >= 0) ctx.Player->FrameReadyEvent().Set();
   if (!ctx.ImageSequence && !ctx.EofReported) {
     ctx.EofReported = true;
@@ -311,10 +318,12 @@ bool HandleReadFailure(PlaybackContext& ctx, int error) {
                 FormatText("error #%d while reading file: %s", error, ctx.FileName.c_str()));
     }
   }
-  if (error == AVERROR_EOF) ctx.EofMet = true;
-  if (ctx.Input->pb && ctx.Input->pb->error) return false;
-  SleepMs(100);
-  return true;
+  AVIOContext* reader = ctx.Input->pb;
+  if (error == AVERROR_EOF || (reader && (reader->error || av::avio_feof(reader)))) {
+    ctx.EofMet = true;
+  } else {
+    SleepMs(100);
+  }
 }
 
 void RoutePacket(PlaybackContext& ctx, AVPacket* packet) {
@@ -344,7 +353,9 @@ void ReadLoop(PlaybackContext& ctx) {
       SleepMs(10);
       continue;
     }
-    if (AtEndOfInput(ctx)) {
+    // Only the demuxer knows when its last packet was read: it may still hold packets when
+    // the byte reader has reached the end of the file.
+    if (ctx.EofMet) {
       DrainAtEnd(ctx);
       continue;
     }
@@ -355,7 +366,7 @@ void ReadLoop(PlaybackContext& ctx) {
     if (result == AVERROR(EAGAIN)) {
       SleepMs(10);
     } else if (result < 0) {
-      if (!HandleReadFailure(ctx, result)) break;
+      HandleReadFailure(ctx, result);
     } else {
       RoutePacket(ctx, packet);
     }

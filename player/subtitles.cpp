@@ -147,6 +147,14 @@ void FreeSubtitleQueue(PlaybackContext& ctx) {
   ctx.SubtitleCond.notify_all();
 }
 
+bool SubtitleDue(PlaybackContext& ctx, double pts) {
+  if (ctx.SubtitleStream < 0) return false;
+  std::lock_guard lock(ctx.SubtitleMutex);
+  if (ctx.SubtitleSize == 0) return false;
+  const QueuedSubtitle& entry = ctx.SubtitleQueue[ctx.SubtitleRead];
+  return pts >= entry.PTS + entry.Subtitle.start_display_time / 1000.0;
+}
+
 void BlendDueSubtitle(PlaybackContext& ctx, AVFrame* picture, double pts) {
   if (ctx.SubtitleStream < 0) return;
   std::lock_guard lock(ctx.SubtitleMutex);

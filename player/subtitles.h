@@ -18,6 +18,8 @@ std::uint32_t RgbaToYuva(std::uint32_t argb);
 // Blends one bitmap rectangle whose palette is already YUVA, clipped to the picture.
 void BlendSubtitleRect(AVFrame* picture, const AVSubtitleRect& rect);
 
+// A queued bitmap subtitle is due at pts (seconds).
+bool SubtitleDue(PlaybackContext& ctx, double pts);
 // Blends the queued subtitle into the picture when it is due at pts (seconds).
 void BlendDueSubtitle(PlaybackContext& ctx, AVFrame* picture, double pts);
 // Drops subtitles whose time has passed; empties the queue after a stream change.

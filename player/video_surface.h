@@ -8,15 +8,19 @@
 #include <vector>
 
 #include "player/player_types.h"
+#include "player/video_picture.h"
 
 namespace kestrel {
 
 struct SurfaceFrame {
   int AreaWidth = 0;  // the display area the player lays pictures out in
   int AreaHeight = 0;
-  TRect Target;  // where Picture goes inside the area (it is scaled to fit)
-  // The picture at its own size (for the waveform: the whole area); shared, never changed
-  // after it was presented.
+  TRect Target;  // where the picture goes inside the area (it is scaled to fit)
+  // A video picture as decoded, drawn by the surface at its place's size (a bitmap of it
+  // is made when asked for) ...
+  std::shared_ptr<const TVideoPicture> Video;
+  // ... or a bitmap: the waveform (the whole area), or a picture at its own size. Shared,
+  // never changed after it was presented.
   std::shared_ptr<const TBitmap> Picture;
   std::int64_t PTS = -1;  // microseconds from the file start, -1 for the waveform
   bool Waveform = false;
@@ -31,7 +35,8 @@ class VideoSurface {
   virtual void Present(const SurfaceFrame& frame) = 0;
 };
 
-// Keeps the last presented frame in memory; for tests and headless playback.
+// Keeps the last presented frame in memory, with a bitmap of each video picture; for tests
+// and headless playback.
 class MemorySurface : public VideoSurface {
  public:
   MemorySurface(int width = 320, int height = 240) : width_(width), height_(height) {}

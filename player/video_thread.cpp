@@ -59,6 +59,7 @@ bool BuildGraph(PlaybackContext& ctx, const AVFrame* frame) {
 void HandleFlush(PlaybackContext& ctx) {
   av::avcodec_flush_buffers(ctx.VideoDec);
   ctx.VideoDecoderDrained = false;
+  ctx.VideoFinished = false;
   {
     std::unique_lock lock(ctx.PictureMutex);
     for (QueuedPicture& picture : ctx.Pictures) picture.TargetTime = 0;
@@ -111,10 +112,15 @@ bool PassesSkipRatio(PlaybackContext& ctx) {
     ctx.SkipAccumulator -= std::max(1.0f, ratio);
     return true;
   }
+  std::lock_guard lock(ctx.StatsMutex);
+  ++ctx.Stats.PicturesDropped;
   return false;
 }
 
-// 1 with a picture in frame, 0 with none yet, -1 once the queue was aborted.
+constexpr int kDecoderDrained = 2;
+
+// 1 with a picture in frame, 0 with none yet, kDecoderDrained when the decoder gave up its
+// last picture at the end of the input, -1 once the queue was aborted.
 int GetVideoFrame(PlaybackContext& ctx, AVFrame* frame) {
   for (;;) {
     const int received = av::avcodec_receive_frame(ctx.VideoDec, frame);
@@ -123,6 +129,9 @@ int GetVideoFrame(PlaybackContext& ctx, AVFrame* frame) {
       if (PassesSkipRatio(ctx)) return 1;
       av::av_frame_unref(frame);
       return 0;
+    }
+    if (received == AVERROR_EOF && ctx.VideoDecoderDrained && !ctx.VideoFinished) {
+      return kDecoderDrained;
     }
     AVPacket* packet = nullptr;
     if (ctx.VideoQ.Get(&packet, true) < 0) return -1;
@@ -139,6 +148,7 @@ int GetVideoFrame(PlaybackContext& ctx, AVFrame* frame) {
       if (ctx.VideoDecoderDrained) {
         av::avcodec_flush_buffers(ctx.VideoDec);
         ctx.VideoDecoderDrained = false;
+        ctx.VideoFinished = false;
       }
       av::avcodec_send_packet(ctx.VideoDec, packet);
     }
@@ -208,6 +218,23 @@ bool FilterPicture(PlaybackContext& ctx, AVFrame* frame, AVFrame* filtered, doub
   return true;
 }
 
+// At the end of the input: the graph gives up the pictures it holds, then the video has
+// played out once the picture queue is empty. The graph is made again for the next
+// picture (after a seek).
+bool FinishVideo(PlaybackContext& ctx, AVFrame* filtered, double frame_duration) {
+  bool ok = true;
+  if (ctx.Graph && av::av_buffersrc_add_frame(ctx.GraphSource, nullptr) >= 0) {
+    while (ok && av::av_buffersink_get_frame(ctx.GraphOutput, filtered) >= 0) {
+      ok = ForwardPicture(ctx, filtered, frame_duration);
+      av::av_frame_unref(filtered);
+    }
+  }
+  FreeGraph(ctx);
+  ctx.VideoFinished = true;
+  WakeRefresh(ctx);
+  return ok;
+}
+
 }  // namespace
 
 void VideoThreadMain(PlaybackContext* context) {
@@ -224,6 +251,10 @@ void VideoThreadMain(PlaybackContext* context) {
     const int got = GetVideoFrame(ctx, frame);
     if (got < 0) break;
     if (got == 0) continue;
+    if (got == kDecoderDrained) {
+      if (!FinishVideo(ctx, filtered, frame_duration)) break;
+      continue;
+    }
     const bool ok = FilterPicture(ctx, frame, filtered, frame_duration);
     av::av_frame_unref(frame);
     if (!ok) break;

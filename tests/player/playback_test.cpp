@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -98,10 +99,27 @@ TEST_F(PlaybackTest, AudioAndPictureStayInSync) {
   const TPlaybackStats stats = player_.Stats();
   EXPECT_GT(stats.PicturesShown, 400);
   ASSERT_GT(stats.PicturesMeasured, 300);
-  // Loose, as other work may starve the player's threads now and then: nearly every
-  // picture within the tolerance, none far off. kestrel-player --stats gives the figures.
-  EXPECT_LE(stats.PicturesOutOfSync, stats.PicturesMeasured / 20) << stats.MaxAVDifference;
-  EXPECT_LT(stats.MaxAVDifference, 0.5);
+  // The player keeps pictures within about 10 ms of the sound (the sync threshold plus a
+  // refresh); other work on a busy machine may starve its threads now and then, so the
+  // typical difference is held to that with a margin, and the rare stall to a few pictures
+  // off. kestrel-player --stats gives the figures.
+  std::printf("sync: median %.1f ms, largest %.1f ms, %lld of %lld pictures off by > 45 ms\n",
+              stats.MedianAVDifference * 1000, stats.MaxAVDifference * 1000,
+              static_cast<long long>(stats.PicturesOutOfSync),
+              static_cast<long long>(stats.PicturesMeasured));
+  EXPECT_LE(stats.MedianAVDifference, 0.015);
+  EXPECT_LE(stats.PicturesOutOfSync, stats.PicturesMeasured / 100);
+}
+
+TEST_F(PlaybackTest, OfTwoVideoStreamsTheDefaultOneWithMoreFramesPlays) {
+  PlayerRecorder recorder(player_);
+  ASSERT_TRUE(player_.Open(test::TwoVideoStreamsFixture(), &surface_)) << player_.LastErrMsg();
+  ASSERT_TRUE(recorder.WaitForState(psEnd, 15s));
+  EXPECT_EQ(recorder.FrameWidth(), 160);
+  ASSERT_TRUE(surface_.Last().Picture);
+  EXPECT_EQ(surface_.Last().Picture->Width, 160);
+  const TPlaybackStats stats = player_.Stats();
+  EXPECT_GE(stats.PicturesShown + stats.PicturesDropped, 73);
 }
 
 TEST_F(PlaybackTest, BitmapSubtitleIsBlendedIntoThePicturesOfItsTime) {
@@ -152,8 +170,7 @@ std::string SizeChangeFixture() {
   return out ? path : "";
 }
 
-// Notes the size and colour of every picture presented, then lets the bitmap go, so the
-// display gets its bitmaps back and uses them again.
+// Notes the size and colour of every picture presented.
 class ColourSurface : public VideoSurface {
  public:
   struct Shown {
@@ -166,8 +183,10 @@ class ColourSurface : public VideoSurface {
     height = 240;
   }
   void Present(const SurfaceFrame& frame) override {
-    if (frame.Waveform || !frame.Picture) return;
-    const TBitmap& picture = *frame.Picture;
+    if (frame.Waveform || !frame.Video) return;
+    const std::shared_ptr<const TBitmap> bitmap = frame.Video->Bitmap();
+    ASSERT_TRUE(bitmap);
+    const TBitmap& picture = *bitmap;
     std::lock_guard lock(mutex_);
     shown_.push_back({picture.Width, picture.Height, ColourOf(picture)});
   }

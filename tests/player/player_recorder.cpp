@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <numeric>
 #include <thread>
@@ -35,6 +37,47 @@ std::string LongAudioVideoFixture() {
                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=20 "
                      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=20 "
                      "-ac 2 -c:v libx264 -preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac");
+}
+
+std::string SoundGapFixture() {
+  // The tone's second part is moved one second later: the encoder keeps the gap in the
+  // times of its packets.
+  return MakeFixture("player_sound_gap.mp4",
+                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=3.5 "
+                     "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1.5 "
+                     "-af \"asetpts='if(gte(T,1),PTS+44100,PTS)'\" -ac 2 -c:v libx264 "
+                     "-preset ultrafast -g 25 -pix_fmt yuv420p -c:a aac");
+}
+
+std::string TwoVideoStreamsFixture() {
+  return MakeFixture("player_two_videos.mkv",
+                     "-f lavfi -i color=c=blue:size=320x240:rate=25:duration=0.08 "
+                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 "
+                     "-map 0 -map 1 -c:v mpeg4 -disposition:v:0 0 -disposition:v:1 default");
+}
+
+DiskAudio::DiskAudio() : path_(TempDir() + "/disk_audio.raw") {
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER")) previous_driver_ = driver;
+  std::remove(path_.c_str());
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
+}
+
+DiskAudio::~DiskAudio() {
+  if (previous_driver_.empty()) {
+    unsetenv("SDL_AUDIODRIVER");
+  } else {
+    setenv("SDL_AUDIODRIVER", previous_driver_.c_str(), 1);
+  }
+  unsetenv("SDL_DISKAUDIOFILE");
+}
+
+std::vector<std::int16_t> DiskAudio::Samples() const {
+  std::ifstream in(path_, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::int16_t> samples(bytes.size() / 2);
+  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+  return samples;
 }
 
 namespace {

@@ -21,6 +21,28 @@ std::string VideoOnlyFixture();   // 2 s, 160x120 25 fps MPEG-4 video
 std::string BitmapSubtitleFixture();
 // 20 s, 160x120 25 fps H.264 with stereo AAC, for measuring sync.
 std::string LongAudioVideoFixture();
+// 3.52 s (88 pictures) of 160x120 25 fps H.264 with stereo AAC whose sound has a gap: a
+// 440 Hz tone from 0 to 1.02 s and from 2.02 s to 2.5 s, nothing between and after.
+std::string SoundGapFixture();
+// Two MPEG-4 video streams in Matroska: a 320x240 one of 2 pictures, then a 160x120 one of
+// 3 s (75 pictures) flagged as the default.
+std::string TwoVideoStreamsFixture();
+
+// Sends the sound of the players opened while it lives to a file through SDL's disk audio
+// driver (at the device's own pace) and reads it back.
+class DiskAudio {
+ public:
+  DiskAudio();
+  ~DiskAudio();
+  DiskAudio(const DiskAudio&) = delete;
+  DiskAudio& operator=(const DiskAudio&) = delete;
+  // The signed 16-bit samples written so far, channels interleaved.
+  std::vector<std::int16_t> Samples() const;
+
+ private:
+  std::string path_;
+  std::string previous_driver_;
+};
 
 // Loads the player's libraries; false (with the loader's text) when they are missing.
 bool LoadPlayerLibraries(std::string* error);

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <thread>
 
+#include "medialib/av.h"
+#include "medialib/library_loader.h"
 #include "ui/player/widget_surface.h"
 
 namespace kestrel {
@@ -106,6 +108,75 @@ TEST(WidgetSurface, PictureAtItsOwnSizeIsPaintedExactlyAndScaledAgainWhenTheWidg
   ASSERT_EQ(grown.size(), QSize(2 * kWidth, 2 * kHeight));
   EXPECT_EQ(grown.pixelColor(40, kHeight).red(), 200);                // left half
   EXPECT_EQ(grown.pixelColor(2 * kWidth - 40, kHeight).blue(), 200);  // right half
+}
+
+// A decoded picture (planar YUV 4:2:0) as large as the area: a red left half and a blue
+// right half, with the luma changing at every pixel so that a shifted pixel shows.
+SurfaceFrame VideoPatternFrame(int width, int height) {
+  AVFrame* picture = av::av_frame_alloc();
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = width;
+  picture->height = height;
+  if (av::av_frame_get_buffer(picture, 0) < 0) av::av_frame_free(&picture);
+  SurfaceFrame frame;
+  if (!picture) return frame;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      picture->data[0][y * picture->linesize[0] + x] = static_cast<std::uint8_t>(60 + (x + y) % 64);
+    }
+  }
+  for (int y = 0; y < height / 2; ++y) {
+    for (int x = 0; x < width / 2; ++x) {
+      const bool left = x < width / 4;
+      picture->data[1][y * picture->linesize[1] + x] = left ? 90 : 240;   // Cb
+      picture->data[2][y * picture->linesize[2] + x] = left ? 240 : 110;  // Cr
+    }
+  }
+  frame.AreaWidth = width;
+  frame.AreaHeight = height;
+  frame.Target = TRect{0, 0, width, height};
+  frame.Video = std::make_shared<TVideoPicture>(*picture);
+  av::av_frame_free(&picture);
+  return frame;
+}
+
+TEST(WidgetSurface, VideoPictureIsPaintedAsItsBitmapAtItsOwnSizeAndScaledToALargerPlace) {
+  ASSERT_TRUE(LoadLibs(kPlayerLibs)) << LastError();
+  constexpr int kWidth = 318;
+  constexpr int kHeight = 240;
+  WidgetSurface surface;
+  surface.resize(kWidth, kHeight);
+  surface.show();
+  QApplication::processEvents();
+  const SurfaceFrame frame = VideoPatternFrame(kWidth, kHeight);
+  ASSERT_TRUE(frame.Video);
+  surface.Present(frame);
+  for (int i = 0; i < 20 && surface.PaintedFrames() == 0; ++i) QApplication::processEvents();
+  ASSERT_EQ(surface.PaintedFrames(), 1);
+
+  const std::shared_ptr<const TBitmap> bitmap = frame.Video->Bitmap();
+  ASSERT_TRUE(bitmap);
+  const QImage shot = surface.grab().toImage().convertToFormat(QImage::Format_RGB888);
+  ASSERT_EQ(shot.size(), QSize(kWidth, kHeight));
+  int wrong = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const std::uint8_t* expected = bitmap->ScanLine(y);
+    const uchar* painted = shot.constScanLine(y);
+    for (int x = 0; x < kWidth; ++x) {
+      wrong += painted[3 * x] != expected[3 * x + 2] || painted[3 * x + 1] != expected[3 * x + 1] ||
+               painted[3 * x + 2] != expected[3 * x];
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+
+  surface.resize(2 * kWidth, 2 * kHeight);
+  const QImage grown = surface.grab().toImage();
+  ASSERT_EQ(grown.size(), QSize(2 * kWidth, 2 * kHeight));
+  const QColor left = grown.pixelColor(40, kHeight);
+  const QColor right = grown.pixelColor(2 * kWidth - 40, kHeight);
+  EXPECT_GT(left.red(), left.blue() + 100);
+  EXPECT_GT(right.blue(), right.red() + 100);
+  EXPECT_EQ(grown.pixelColor(2 * kWidth - 1, 2 * kHeight - 1).alpha(), 255);
 }
 
 }  // namespace

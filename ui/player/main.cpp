@@ -24,6 +24,7 @@ void PrintStats(const kestrel::TPlaybackStats& figures) {
   }
   if (figures.MaxAVDifference >= 0) {
     std::printf("largest audio/video difference: %.1f ms\n", figures.MaxAVDifference * 1000);
+    std::printf("median audio/video difference: %.1f ms\n", figures.MedianAVDifference * 1000);
     std::printf("pictures more than %.0f ms off: %lld of %lld\n", kestrel::kSyncTolerance * 1000,
                 static_cast<long long>(figures.PicturesOutOfSync),
                 static_cast<long long>(figures.PicturesMeasured));

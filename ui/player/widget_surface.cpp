@@ -52,7 +52,7 @@ void WidgetSurface::paintEvent(QPaintEvent*) {
   }
   QPainter painter(this);
   QRect place;
-  if (frame.Picture && frame.AreaWidth > 0 && frame.AreaHeight > 0) {
+  if ((frame.Video || frame.Picture) && frame.AreaWidth > 0 && frame.AreaHeight > 0) {
     const double sx = static_cast<double>(width()) / frame.AreaWidth;
     const double sy = static_cast<double>(height()) / frame.AreaHeight;
     place = PixelRect(QRectF(frame.Target.Left * sx, frame.Target.Top * sy, frame.Target.Width * sx,
@@ -63,7 +63,7 @@ void WidgetSurface::paintEvent(QPaintEvent*) {
     painter.fillRect(band, Qt::black);
   }
   if (place.isEmpty()) return;
-  const QImage& image = Scaled(frame.Picture, place);
+  const QImage& image = Scaled(frame, place);
   if (image.isNull()) {
     painter.fillRect(place, Qt::black);
     return;
@@ -72,8 +72,21 @@ void WidgetSurface::paintEvent(QPaintEvent*) {
   ++painted_;
 }
 
-const QImage& WidgetSurface::Scaled(const std::shared_ptr<const TBitmap>& picture,
-                                    const QRect& place) {
+const QImage& WidgetSurface::Scaled(const SurfaceFrame& frame, const QRect& place) {
+  if (!frame.Video) return ScaledBitmap(frame.Picture, place);
+  if (frame.Video == scaled_source_ && place.size() == scaled_.size()) return scaled_;
+  scaled_source_ = frame.Video;
+  if (canvas_.Draw(*frame.Video, place.width(), place.height())) {
+    scaled_ = QImage(canvas_.Pixels(), canvas_.Width(), canvas_.Height(), canvas_.Stride(),
+                     QImage::Format_RGB32);
+  } else {
+    scaled_ = QImage();
+  }
+  return scaled_;
+}
+
+const QImage& WidgetSurface::ScaledBitmap(const std::shared_ptr<const TBitmap>& picture,
+                                          const QRect& place) {
   if (picture == scaled_source_ && place.size() == scaled_.size()) return scaled_;
   scaled_source_ = picture;
   if (QSize(picture->Width, picture->Height) == place.size()) {

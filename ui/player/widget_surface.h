@@ -1,8 +1,8 @@
 // A Qt widget that shows what a player presents. The play thread only swaps the newest
 // frame into a one-entry slot and asks for a repaint; the GUI thread paints it, scaled
-// from the player's display area to the widget. Each picture is converted (and scaled,
-// when its place on the widget is not its own size) once into a 32-bit image that every
-// paint of it draws unscaled.
+// from the player's display area to the widget. Each picture is drawn once at the size of its
+// place on the widget into a 32-bit image that every paint of it draws unscaled: a video
+// picture straight from the decoded picture, a bitmap (the waveform) through Qt.
 #pragma once
 
 #include <QImage>
@@ -37,8 +37,9 @@ class WidgetSurface : public QWidget, public VideoSurface {
   void showEvent(QShowEvent* event) override;
 
  private:
-  // The picture as drawn into `place`; made again only for a new picture or place.
-  const QImage& Scaled(const std::shared_ptr<const TBitmap>& picture, const QRect& place);
+  // The frame's picture as drawn into `place`; made again only for a new picture or place.
+  const QImage& Scaled(const SurfaceFrame& frame, const QRect& place);
+  const QImage& ScaledBitmap(const std::shared_ptr<const TBitmap>& picture, const QRect& place);
 
   TCustomPlayer* player_ = nullptr;
   std::atomic<int> width_{0};
@@ -47,11 +48,13 @@ class WidgetSurface : public QWidget, public VideoSurface {
   SurfaceFrame slot_;             // guarded by slot_mutex_; the newest frame
   bool repaint_pending_ = false;  // guarded by slot_mutex_
   std::int64_t painted_ = 0;      // GUI thread
-  // GUI thread: the picture last drawn, and it converted at the size of its place; the
-  // picture converted at its own size before scaling (memory kept for the next one).
-  std::shared_ptr<const TBitmap> scaled_source_;
+  // GUI thread: the picture last drawn, and it converted at the size of its place (for a
+  // video picture the image shows the canvas's pixels); a bitmap converted at its own size
+  // before scaling (memory kept for the next one).
+  std::shared_ptr<const void> scaled_source_;
   QImage scaled_;
   QImage converted_;
+  TPictureCanvas canvas_;
 };
 
 }  // namespace kestrel
