@@ -157,7 +157,6 @@ class TTranscoder {
   TRgbPicture hook_picture_;
   TRgbPicture preview_picture_;
   int64_t last_preview_ = 0;
-  int preview_flags_ = 0;
   int64_t packets_written_ = 0;
   FILE* vstats_ = nullptr;  // the per-frame statistics file, opened on first use
 };

@@ -146,7 +146,8 @@ void TTranscoder::VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us) {
       frame->top_field_first = options_.top_field_first;
     }
     EncodeVideo(ost, frame);
-    if (preview_flags_) Preview(ost, *frame);
+    // Read each time: the host may switch previews on or off during the run.
+    if (engine_.PreviewFlags() & kPreviewBitmap) Preview(ost, *frame);
     ++ost.sync_position;
     ++ost.frames;
     ost.out_time_s = ost.sync_position * av_q2d(enc->time_base);
@@ -223,22 +224,26 @@ std::string TTranscoder::VideoReportText(const TOutputStream& ost, bool last) co
   return text;
 }
 
+// The picture is made under the preview lock; the handler is called after it is released,
+// since the host may change the preview flags (taking the lock) while the worker waits for
+// its handler.
 void TTranscoder::Preview(TOutputStream& ost, const AVFrame& frame) {
-  std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
-  if (!(engine_.preview_flags_ & kPreviewBitmap) || !engine_.preview_) return;
-  const int64_t now = av::av_gettime_relative();
-  if (last_preview_ && now - last_preview_ <= kPreviewIntervalUs) return;
-  last_preview_ = now;
-  if (!preview_picture_.FromFrame(frame)) {
-    Log(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
-    engine_.preview_flags_ &= ~kPreviewBitmap;
-    preview_flags_ = engine_.preview_flags_;
-    return;
-  }
   TPreviewInfo info;
-  info.Bitmap = preview_picture_.Picture();
-  info.FrameNumber = decoded_pictures_;
-  info.PTS = av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
+  {
+    std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
+    if (!(engine_.preview_flags_ & kPreviewBitmap) || !engine_.preview_) return;
+    const int64_t now = av::av_gettime_relative();
+    if (last_preview_ && now - last_preview_ <= kPreviewIntervalUs) return;
+    last_preview_ = now;
+    if (!preview_picture_.FromFrame(frame)) {
+      Log(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
+      engine_.preview_flags_ &= ~kPreviewBitmap;
+      return;
+    }
+    info.Bitmap = preview_picture_.Picture();
+    info.FrameNumber = decoded_pictures_;
+    info.PTS = av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
+  }
   engine_.preview_(engine_, info);
 }
 
