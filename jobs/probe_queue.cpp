@@ -50,15 +50,21 @@ void TProbeQueue::Work() {
   }
 }
 
-std::vector<TProbedFile> TProbeQueue::TakeReady() {
+std::vector<TProbedFile> TProbeQueue::TakeReady(size_t max_count) {
   std::lock_guard lock(mutex_);
   std::vector<TProbedFile> ready;
-  for (auto it = done_.begin(); it != done_.end() && it->first == next_taken_;
+  for (auto it = done_.begin();
+       it != done_.end() && it->first == next_taken_ && ready.size() < max_count;
        it = done_.erase(it)) {
     outstanding_.erase(next_taken_++);
     ready.push_back(std::move(it->second));
   }
   return ready;
+}
+
+bool TProbeQueue::HasReady() const {
+  std::lock_guard lock(mutex_);
+  return !done_.empty() && done_.begin()->first == next_taken_;
 }
 
 int TProbeQueue::Outstanding() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -36,8 +37,11 @@ class TProbeQueue {
   TProbeQueue& operator=(const TProbeQueue&) = delete;
 
   void Enqueue(const std::vector<std::string>& files);
-  // The results ready, in queue order, up to the first file still being probed.
-  std::vector<TProbedFile> TakeReady();
+  // The results ready, in queue order, up to the first file still being probed, at most
+  // `max_count` of them.
+  std::vector<TProbedFile> TakeReady(size_t max_count = SIZE_MAX);
+  // True when a result is ready to take.
+  bool HasReady() const;
   // Files queued and not yet taken (being probed, waiting, or ready).
   int Outstanding() const;
   // True when `file` is queued and not yet taken.

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "jobs/open_file_filter.h"
@@ -120,8 +121,11 @@ void MainWindow::OnProbesReady() {
 }
 
 void MainWindow::TakeProbeResults() {
-  const std::vector<jobs::TProbedFile> probed = probe_queue_->TakeReady();
+  // A bounded batch per pass keeps every pass short; the rest follows in the next one.
+  constexpr size_t kBatch = 50;
+  const std::vector<jobs::TProbedFile> probed = probe_queue_->TakeReady(kBatch);
   if (probed.empty()) return;
+  if (probe_queue_->HasReady()) QTimer::singleShot(0, this, &MainWindow::OnProbesReady);
   const jobs::TAddReport report = job_model_->AddProbed(probed, settings_, catalogue_);
   for (const jobs::TAddSkip& skip : report.skipped) not_added_.push_back(skip);
   for (const std::string& warning : report.warnings) {
