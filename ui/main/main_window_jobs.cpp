@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <optional>
 
 #include "jobs/open_file_filter.h"
 #include "jobs/status_lines.h"
@@ -20,6 +21,21 @@
 
 namespace kestrel::ui {
 namespace {
+
+std::optional<RowDialog> DialogOf(jobs::TJobCommand command) {
+  switch (command) {
+    case jobs::TJobCommand::kCrop:
+      return RowDialog::kCrop;
+    case jobs::TJobCommand::kTrim:
+      return RowDialog::kTrim;
+    case jobs::TJobCommand::kEffects:
+      return RowDialog::kEffects;
+    case jobs::TJobCommand::kFileInfo:
+      return RowDialog::kFileInfo;
+    default:
+      return std::nullopt;
+  }
+}
 
 // The open-file dialog's entries: each description as it stands, then its patterns for
 // matching (the dialog shows only the description).
@@ -188,24 +204,9 @@ void MainWindow::ChangeChecks(void (jobs::TJobList::*change)()) {
 }
 
 jobs::TCommandContext MainWindow::CommandContext(jobs::TJobCommand command) const {
-  bool dialog = false;
-  switch (command) {
-    case jobs::TJobCommand::kCrop:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kCrop)]);
-      break;
-    case jobs::TJobCommand::kTrim:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kTrim)]);
-      break;
-    case jobs::TJobCommand::kEffects:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kEffects)]);
-      break;
-    case jobs::TJobCommand::kFileInfo:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kFileInfo)]);
-      break;
-    default:
-      break;
-  }
-  return {jobs_, run_ && run_->Running(), ever_added_, dialog};
+  const std::optional<RowDialog> dialog = DialogOf(command);
+  const bool present = dialog && row_dialogs_[static_cast<size_t>(*dialog)];
+  return {jobs_, run_ && run_->Running(), ever_added_, present};
 }
 
 void MainWindow::UpdateButtons() {
