@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,7 @@ class TProbeQueue {
   std::deque<std::pair<std::uint64_t, std::string>> waiting_;  // guarded by mutex_
   std::map<std::uint64_t, TProbedFile> done_;                  // guarded by mutex_
   std::map<std::uint64_t, std::string> outstanding_;           // guarded by mutex_
+  std::unordered_multiset<std::string> outstanding_names_;     // guarded by mutex_
   std::uint64_t next_queued_ = 0;                              // guarded by mutex_
   std::uint64_t next_taken_ = 0;                               // guarded by mutex_
   bool stopping_ = false;                                      // guarded by mutex_

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <optional>
+#include <unordered_set>
 
 #include "jobs/open_file_filter.h"
 #include "jobs/status_lines.h"
@@ -110,10 +111,12 @@ void MainWindow::AddPaths(const QStringList& paths, bool expand_folders) {
     names.push_back(QFileInfo(path).absoluteFilePath().toStdString());
   if (expand_folders) names = jobs::ExpandFolders(names);
   // Folders, files listed already and files waiting for their probe are skipped here.
+  std::unordered_set<std::string> taken;
+  for (int row = 0; row < jobs_.Count(); ++row) taken.insert(jobs_.Row(row).Caption);
   std::vector<std::string> files;
   for (const std::string& name : names) {
-    if (QFileInfo(QString::fromStdString(name)).isDir() || jobs_.Contains(name) ||
-        probe_queue_->Contains(name) || std::find(files.begin(), files.end(), name) != files.end())
+    if (QFileInfo(QString::fromStdString(name)).isDir() || probe_queue_->Contains(name) ||
+        !taken.insert(name).second)
       continue;
     files.push_back(name);
   }
