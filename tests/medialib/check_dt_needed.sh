@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an executable in <build>/bin or a shared library built in <build> has a
-# DT_NEEDED entry for libav*, libsw* or SDL2: those are opened at run time only.
+# DT_NEEDED entry for libav*, libsw* or SDL2: those are opened at run time only. The
+# tests' own folder (test-tmp) is left out: loader tests copy the system's media
+# libraries there.
 #   check_dt_needed.sh <build folder>
 set -euo pipefail
 build=${1:?build folder}
