@@ -11,12 +11,14 @@
 #include "ui/common/desktop_service.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/main/main_window.h"
+#include "ui/previewer/previewer_window.h"
 
 int main(int argc, char** argv) {
   kestrel::app::KestrelApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("kestrel"));
   kestrel::QtMainThread dispatcher;
   kestrel::SetMainThreadDispatcher(&dispatcher);
+  kestrel::ui::InstallPreviewer();
 
   kestrel::app::SplashWindow splash(
       kestrel::app::SplashPicture(QString::fromStdString(kestrel::settings::ExecutableDir())));

@@ -18,6 +18,24 @@ constexpr int64_t kPreviewIntervalUs = 100000;
 void TTranscoder::PreProcess(AVFrame* frame, int64_t pts_us) {
   ++decoded_pictures_;
   if (hook_active_) CallHook(frame, pts_us);
+  // The plug-ins run after the host's hook: the windows' hook is installed for every job,
+  // so running them only without it would leave "vhook" without effect there.
+  if (!engine_.frame_hooks_.Empty()) CallFrameHooks(frame, pts_us);
+}
+
+void TTranscoder::CallFrameHooks(AVFrame* frame, int64_t pts_us) {
+  // Decoded pictures may share their buffers with the decoder's reference frames.
+  if (av::av_frame_make_writable(frame) < 0) {
+    Log(AV_LOG_ERROR, "hook buf malloc error.");
+    return;
+  }
+  KestrelHookPicture picture{};
+  for (int plane = 0; plane < 4; ++plane) {
+    picture.data[plane] = frame->data[plane];
+    picture.linesize[plane] = frame->linesize[plane];
+  }
+  ProcessFrameHooks(engine_.frame_hooks_, &picture, frame->format, frame->width, frame->height,
+                    pts_us);
 }
 
 void TTranscoder::CallHook(AVFrame* frame, int64_t pts_us) {
@@ -223,23 +241,48 @@ std::string TTranscoder::VideoReportText(const TOutputStream& ost, bool last) co
   return text;
 }
 
+// The bitmap callback when the host installed one, else the previewer window when the
+// host can make one.
 void TTranscoder::Preview(TOutputStream& ost, const AVFrame& frame) {
-  std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
-  if (!(engine_.preview_flags_ & kPreviewBitmap) || !engine_.preview_) return;
+  std::unique_lock<std::mutex> lock(TCustomFFmpeg::PreviewLock());
+  const bool bitmap = (engine_.preview_flags_ & kPreviewBitmap) && engine_.preview_;
+  const int bit = bitmap ? kPreviewBitmap : (engine_.preview_flags_ & kPreviewWindow);
+  if (!bit) return;
   const int64_t now = av::av_gettime_relative();
   if (last_preview_ && now - last_preview_ <= kPreviewIntervalUs) return;
   last_preview_ = now;
   if (!preview_picture_.FromFrame(frame)) {
     Log(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
-    engine_.preview_flags_ &= ~kPreviewBitmap;
-    preview_flags_ = engine_.preview_flags_;
+    ClearPreviewBit(bit);
     return;
   }
-  TPreviewInfo info;
-  info.Bitmap = preview_picture_.Picture();
-  info.FrameNumber = decoded_pictures_;
-  info.PTS = av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
-  engine_.preview_(engine_, info);
+  const int64_t pts =
+      av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
+  if (bitmap) {
+    TPreviewInfo info;
+    info.Bitmap = preview_picture_.Picture();
+    info.FrameNumber = decoded_pictures_;
+    info.PTS = pts;
+    engine_.preview_(engine_, info);
+    return;
+  }
+  // The window paints on the host's main thread and this thread waits for it: the lock is
+  // not held meanwhile, so the main thread may read or change the flags.
+  lock.unlock();
+  if (!previewer_) previewer_ = MakePreviewer();
+  const TFramePicture& picture = preview_picture_.Picture();
+  if (!previewer_ || !previewer_->ShowFrame(picture.data, picture.width, picture.height,
+                                            picture.stride, decoded_pictures_, pts)) {
+    previewer_.reset();
+    lock.lock();
+    ClearPreviewBit(kPreviewWindow);
+  }
+}
+
+// Called with the preview lock held.
+void TTranscoder::ClearPreviewBit(int bit) {
+  engine_.preview_flags_ &= ~bit;
+  preview_flags_ = engine_.preview_flags_;
 }
 
 }  // namespace kestrel
