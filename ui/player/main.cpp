@@ -2,6 +2,7 @@
 // would. With --stats it closes at the end of the file and prints the pictures shown and
 // dropped and the largest audio/video clock difference seen.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,9 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // Qt takes the user's locale for the C library too; the media libraries read numbers
+  // with "." only.
+  std::setlocale(LC_NUMERIC, "C");
   std::string file;
   bool stats = false;
   for (int i = 1; i < argc; ++i) {
