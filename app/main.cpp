@@ -11,6 +11,7 @@
 #include "ui/common/desktop_service.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_plugins.h"
 #include "ui/previewer/previewer_window.h"
 
 int main(int argc, char** argv) {
@@ -37,8 +38,10 @@ int main(int argc, char** argv) {
       return QString::fromStdString(kestrel::jobs::OpenFolderCommandLine(
           kestrel::jobs::ReadPostActionCommands(settings), folder.toStdString()));
     });
+    kestrel::ui::InstallPreviewPane(window);
     window.show();
     splash.CloseWhenShowing(&window);
+    kestrel::ui::StartUpdateCheck(window);
     result = app.exec();
   }
   kestrel::SetMainThreadDispatcher(nullptr);
