@@ -111,7 +111,6 @@ std::string FileRecordJson(const TFileStreamInfo& info) {
 template <typename Record>
 JsonObject& AddCommonStreamFields(JsonObject& object, const Record& info) {
   return object.Add("Language", info.Language)
-      .Add("CodecName", info.CodecName)
       .Add("StartTime", info.StartTime)
       .Add("StartTimeUS", info.StartTimeUS)
       .Add("Duration", info.Duration)
@@ -119,9 +118,12 @@ JsonObject& AddCommonStreamFields(JsonObject& object, const Record& info) {
       .Add("BitRate", info.BitRate);
 }
 
+// Scripts look streams up by the codec's name; the decoder is named beside it.
 std::string StreamJson(TAVProbe& probe, int index) {
   JsonObject object;
-  object.Add("Index", index);
+  object.Add("Index", index)
+      .Add("CodecName", probe.StreamCodecName(index))
+      .Add("Decoder", probe.StreamDecoderName(index));
   if (probe.IsVideoStream(index)) {
     TVideoStreamInfo info;
     probe.GetVideoStreamInfo(index, info);
@@ -131,7 +133,8 @@ std::string StreamJson(TAVProbe& probe, int index) {
         .Add("DisplayAspectRatio", info.DisplayAspectRatio)
         .Add("PixelFormat", info.PixelFormat)
         .Add("FrameRateNum", info.FrameRateNum)
-        .Add("FrameRateDen", info.FrameRateDen);
+        .Add("FrameRateDen", info.FrameRateDen)
+        .Add("Rotation", info.Rotation);
   } else if (probe.IsAudioStream(index)) {
     TAudioStreamInfo info;
     probe.GetAudioStreamInfo(index, info);

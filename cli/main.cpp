@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/command_registry.h"
+#include "medialib/library_loader.h"
+#include "settings/locations.h"
 
 namespace kestrel::cli {
 
@@ -37,6 +39,9 @@ int main(int argc, char** argv) {
     PrintUsage(args.empty() ? stderr : stdout);
     return args.empty() ? 2 : 0;
   }
+  // Like the windows, the program takes the media libraries of a "LibAV" folder beside it
+  // when there is one.
+  kestrel::SetLibraryPath(kestrel::settings::ExecutableDir() + "LibAV");
   for (const Command& c : Commands()) {
     if (c.name == args[0]) return c.run({args.begin() + 1, args.end()});
   }

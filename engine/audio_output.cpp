@@ -158,10 +158,7 @@ AudioOutput::SyncStep AudioOutput::Synchronise(int64_t pts_us, const AudioParams
   if (pts_us == AV_NOPTS_VALUE) return {};
   const double rate = out_.sample_rate;
   const double sync_ipts = static_cast<double>(pts_us - options_.start_time_us) / 1000000.0;
-  if (options_.audio_sync_method == 0) {
-    sync_position_ = std::llround(sync_ipts * rate) - QueuedSamples();
-    return {};
-  }
+  if (options_.audio_sync_method == 0) return Follow(std::llround(sync_ipts * rate), in);
   const double delta = sync_ipts * rate - static_cast<double>(sync_position_ + QueuedSamples());
   if (std::fabs(delta) <= kMinimumDriftSamples) return {};
   const bool verbose = options_.verbose > 2;
@@ -186,6 +183,28 @@ AudioOutput::SyncStep AudioOutput::Synchronise(int64_t pts_us, const AudioParams
     const int ret = converter_->Compensate(compensation, out_.sample_rate);
     if (ret < 0) RaiseAudioError("Audio drift compensation failed: " + ErrorText(ret));
   }
+  return {};
+}
+
+// Without a sync method the sound follows its timestamps, but never backwards: packets
+// that step back are refused by muxers. Timestamps wobble around the sample count (those
+// of Vorbis by up to a quarter block, those of millisecond containers by their rounding),
+// so a difference within the drift threshold is not followed and the sound stays
+// continuous. A larger gap moves the position on; a larger overlap is cut.
+AudioOutput::SyncStep AudioOutput::Follow(int64_t target, const AudioParams& in) {
+  const int64_t queued = QueuedSamples();
+  if (is_start_) {
+    sync_position_ = target - queued;
+    return {};
+  }
+  const int64_t delta = target - (sync_position_ + queued);
+  const auto tolerance = std::llround(options_.audio_drift_threshold_s * out_.sample_rate);
+  // Once cut, the overlap is cut whole, across as many buffers as it spans.
+  if (delta < -tolerance) cutting_overlap_ = true;
+  if (cutting_overlap_ && delta < 0)
+    return {.drop_in = av::av_rescale(-delta, in.sample_rate, out_.sample_rate)};
+  cutting_overlap_ = false;
+  if (delta > tolerance) sync_position_ += delta;
   return {};
 }
 

@@ -20,10 +20,11 @@
 namespace kestrel {
 
 struct AudioOutputOptions {
-  // "async": 0 timestamps only place the output; 1 drops samples or inserts silence when
-  // the drift passes 50 samples on the first buffer (and while whole buffers are cut) or
-  // `audio_drift_threshold_s` later; above 1 also nudges the resampler by at most this
-  // many samples per buffer for smaller drifts.
+  // "async": 0 the output follows the timestamps forwards only (differences within the
+  // drift threshold are left alone, a larger overlap is cut); 1 drops samples or inserts
+  // silence when the drift passes 50 samples on the first buffer (and while whole buffers are cut)
+  // or `audio_drift_threshold_s` later; above 1 also nudges the resampler by at most this many
+  // samples per buffer for smaller drifts.
   int audio_sync_method = 0;
   double audio_drift_threshold_s = 0.1;  // "adrift_threshold"
   int verbose = 1;                       // the verbose level; drift lines are logged above 2
@@ -78,6 +79,7 @@ class AudioOutput {
   int CheckBufferSizes(int64_t in_samples, const AudioParams& in) const;
   void PrepareConverter(const AudioParams& in);
   SyncStep Synchronise(int64_t pts_us, const AudioParams& in);
+  SyncStep Follow(int64_t target, const AudioParams& in);
   int64_t QueuedSamples() const;
   // False when a failed conversion dropped the samples (without "xerror").
   bool InsertSilence(int64_t samples, const AudioParams& in);
@@ -102,7 +104,8 @@ class AudioOutput {
   int frame_size_;         // samples per encoder frame; 0 for sample-by-sample encoders
   bool small_last_frame_;  // the encoder takes a short last frame
   bool resampling_ = false;
-  bool is_start_ = true;  // no drift adjustment made yet
+  bool is_start_ = true;          // no drift adjustment made yet
+  bool cutting_overlap_ = false;  // "async" 0: samples overlapping those written are cut
   bool flushed_ = false;
   int64_t sync_position_ = 0;
   int64_t encoded_bytes_ = 0;

@@ -11,6 +11,27 @@ extern "C" {
 #include "medialib/main_thread.h"
 
 namespace kestrel {
+namespace {
+
+// The component whose event handler this thread is running, if any. A task's worker waits
+// for such a handler (it runs on the worker itself, or the worker waits for the main
+// thread to run it), so a Stop asked from inside it cannot wait for that worker.
+thread_local const TCustomFFmpegTasks* delivering = nullptr;
+
+class TDeliveryScope {
+ public:
+  explicit TDeliveryScope(const TCustomFFmpegTasks* tasks) : outer_(delivering) {
+    delivering = tasks;
+  }
+  ~TDeliveryScope() { delivering = outer_; }
+  TDeliveryScope(const TDeliveryScope&) = delete;
+  TDeliveryScope& operator=(const TDeliveryScope&) = delete;
+
+ private:
+  const TCustomFFmpegTasks* outer_;
+};
+
+}  // namespace
 
 void TCustomFFmpegTasks::StartTask(int thread_count) {
   CheckNotWorking("StartTask");
@@ -117,8 +138,10 @@ void TCustomFFmpegTasks::Stop(bool wait) {
     remaining_ = 0;
     inline_caller = inline_thread_ == std::this_thread::get_id();
   }
-  // A handler of a run without threads cannot wait for the run it is part of.
-  const bool really_wait = wait && !inline_caller;
+  // A handler of a run without threads cannot wait for the run it is part of, nor can any
+  // event handler wait for the task that waits for it: their stop takes effect without
+  // waiting, and the tasks end (and report) once the handler has returned.
+  const bool really_wait = wait && !inline_caller && delivering != this;
   for (auto& task : tasks_) task->Stop(really_wait);
 }
 
@@ -146,7 +169,10 @@ void TCustomFFmpegTasks::DeliverHook(TCustomFFmpeg& sender, THookInfo& info) {
   std::lock_guard<std::mutex> lock(hook_lock_);
   hook_info_ = info;
   hook_info_.TaskIndex = IndexOf(sender);
-  handler(*this, &hook_info_);
+  {
+    TDeliveryScope scope(this);
+    handler(*this, &hook_info_);
+  }
   info.Update = hook_info_.Update;
   info.StopHook = hook_info_.StopHook;
 }
@@ -161,10 +187,14 @@ void TCustomFFmpegTasks::DeliverPreview(TCustomFFmpeg& sender, const TPreviewInf
   std::lock_guard<std::mutex> lock(preview_lock_);
   preview_info_ = info;
   preview_info_.TaskIndex = IndexOf(sender);
-  if (trigger_in_main_thread_)
-    CallInMainThread([&] { handler(*this, preview_info_); });
-  else
+  auto deliver = [&] {
+    TDeliveryScope scope(this);
     handler(*this, preview_info_);
+  };
+  if (trigger_in_main_thread_)
+    CallInMainThread(deliver);
+  else
+    deliver();
 }
 
 void TCustomFFmpegTasks::DeliverProgress(TCustomFFmpeg& sender, const TProgressInfo& info) {
@@ -177,10 +207,14 @@ void TCustomFFmpegTasks::DeliverProgress(TCustomFFmpeg& sender, const TProgressI
   std::lock_guard<std::mutex> lock(progress_lock_);
   progress_info_ = info;
   progress_info_.TaskIndex = IndexOf(sender);
-  if (trigger_in_main_thread_)
-    CallInMainThread([&] { handler(*this, &progress_info_); });
-  else
+  auto deliver = [&] {
+    TDeliveryScope scope(this);
     handler(*this, &progress_info_);
+  };
+  if (trigger_in_main_thread_)
+    CallInMainThread(deliver);
+  else
+    deliver();
 }
 
 }  // namespace kestrel

@@ -57,7 +57,6 @@ TTranscoder::TTranscoder(TCustomFFmpeg& engine)
     throw FFmpegException("av_mallocz fail");
   }
   hook_active_ = engine.HasHook();
-  preview_flags_ = engine.PreviewFlags();
 }
 
 TTranscoder::~TTranscoder() {
@@ -282,7 +281,7 @@ void TTranscoder::PrepareCopy(TOutputStream& ost) {
           "-vcodec copy and CustomHook are incompatible (frames are not decoded)");
     if (options_.using_vhook)
       throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
-    if (preview_flags_ & kPreviewBitmap)
+    if (engine_.PreviewFlags() & kPreviewBitmap)
       throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
   } else if (type == AVMEDIA_TYPE_AUDIO) {
     if (ost.setup->volume != 256)
@@ -839,7 +838,14 @@ bool TTranscoder::OutputPacket(TInputStream& ist, const AVPacket* packet) {
 void TTranscoder::CopyPacket(TInputStream& ist, TOutputStream& ost, const AVPacket& packet) {
   if (!ost.wrote_frame && !(packet.flags & AV_PKT_FLAG_KEY) && !options_.copy_initial_nonkeyframes)
     return;
-  if (ist.pts < options_.start_time_us) return;
+  // Only a start cut drops packets, by presentation time: streams with B-frames begin at
+  // negative decoding times and must keep them.
+  if (options_.start_time_us > 0) {
+    const int64_t pts_us = packet.pts == AV_NOPTS_VALUE
+                               ? ist.pts
+                               : av::av_rescale_q(packet.pts, ist.stream->time_base, kMicroseconds);
+    if (pts_us < options_.start_time_us) return;
+  }
   const TInputFile& file = files_.inputs[ist.file];
   if (file.discard_before_us != kNoTimestamp && packet.pts != AV_NOPTS_VALUE &&
       av::av_compare_ts(packet.pts, ist.stream->time_base, file.discard_before_us, kMicroseconds) <

@@ -121,7 +121,7 @@ class TTranscoder {
   void VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us);
   void EncodeVideo(TOutputStream& ost, AVFrame* frame);
   void Preview(TOutputStream& ost, const AVFrame& frame);
-  void ClearPreviewBit(int bit);
+  void ShowInPreviewer(const TPreviewInfo& info);
 
   // Writing and reporting.
   void WritePacket(TOutputStream& ost, AVPacket* packet);
@@ -161,7 +161,6 @@ class TTranscoder {
   TRgbPicture preview_picture_;
   int64_t last_preview_ = 0;
   std::unique_ptr<TPreviewer> previewer_;  // the window preview's, made on first use
-  int preview_flags_ = 0;
   int64_t packets_written_ = 0;
   FILE* vstats_ = nullptr;  // the per-frame statistics file, opened on first use
 };

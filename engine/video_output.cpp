@@ -164,7 +164,8 @@ void TTranscoder::VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us) {
       frame->top_field_first = options_.top_field_first;
     }
     EncodeVideo(ost, frame);
-    if (preview_flags_) Preview(ost, *frame);
+    // Read each time: the host may switch previews on or off during the run.
+    if (engine_.PreviewFlags() & (kPreviewBitmap | kPreviewWindow)) Preview(ost, *frame);
     ++ost.sync_position;
     ++ost.frames;
     ost.out_time_s = ost.sync_position * av_q2d(enc->time_base);
@@ -242,47 +243,45 @@ std::string TTranscoder::VideoReportText(const TOutputStream& ost, bool last) co
 }
 
 // The bitmap callback when the host installed one, else the previewer window when the
-// host can make one.
+// host can make one. The picture is made under the preview lock; the handler and the window
+// are called after it is released, since the host may change the preview flags (taking the
+// lock) while the worker waits for them.
 void TTranscoder::Preview(TOutputStream& ost, const AVFrame& frame) {
-  std::unique_lock<std::mutex> lock(TCustomFFmpeg::PreviewLock());
-  const bool bitmap = (engine_.preview_flags_ & kPreviewBitmap) && engine_.preview_;
-  const int bit = bitmap ? kPreviewBitmap : (engine_.preview_flags_ & kPreviewWindow);
-  if (!bit) return;
-  const int64_t now = av::av_gettime_relative();
-  if (last_preview_ && now - last_preview_ <= kPreviewIntervalUs) return;
-  last_preview_ = now;
-  if (!preview_picture_.FromFrame(frame)) {
-    Log(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
-    ClearPreviewBit(bit);
-    return;
-  }
-  const int64_t pts =
-      av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
-  if (bitmap) {
-    TPreviewInfo info;
+  bool bitmap = false;
+  TPreviewInfo info;
+  {
+    std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
+    bitmap = (engine_.preview_flags_ & kPreviewBitmap) && engine_.preview_;
+    const int bit = bitmap ? kPreviewBitmap : (engine_.preview_flags_ & kPreviewWindow);
+    if (!bit) return;
+    const int64_t now = av::av_gettime_relative();
+    if (last_preview_ && now - last_preview_ <= kPreviewIntervalUs) return;
+    last_preview_ = now;
+    if (!preview_picture_.FromFrame(frame)) {
+      Log(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
+      engine_.preview_flags_ &= ~bit;
+      return;
+    }
     info.Bitmap = preview_picture_.Picture();
     info.FrameNumber = decoded_pictures_;
-    info.PTS = pts;
-    engine_.preview_(engine_, info);
-    return;
+    info.PTS = av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
   }
-  // The window paints on the host's main thread and this thread waits for it: the lock is
-  // not held meanwhile, so the main thread may read or change the flags.
-  lock.unlock();
-  if (!previewer_) previewer_ = MakePreviewer();
-  const TFramePicture& picture = preview_picture_.Picture();
-  if (!previewer_ || !previewer_->ShowFrame(picture.data, picture.width, picture.height,
-                                            picture.stride, decoded_pictures_, pts)) {
-    previewer_.reset();
-    lock.lock();
-    ClearPreviewBit(kPreviewWindow);
+  if (bitmap) {
+    engine_.preview_(engine_, info);
+  } else {
+    ShowInPreviewer(info);
   }
 }
 
-// Called with the preview lock held.
-void TTranscoder::ClearPreviewBit(int bit) {
-  engine_.preview_flags_ &= ~bit;
-  preview_flags_ = engine_.preview_flags_;
+// A previewer that cannot be made or whose window was closed ends the window preview.
+void TTranscoder::ShowInPreviewer(const TPreviewInfo& info) {
+  if (!previewer_) previewer_ = MakePreviewer();
+  if (previewer_ && previewer_->ShowFrame(info.Bitmap.data, info.Bitmap.width, info.Bitmap.height,
+                                          info.Bitmap.stride, info.FrameNumber, info.PTS))
+    return;
+  previewer_.reset();
+  std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
+  engine_.preview_flags_ &= ~kPreviewWindow;
 }
 
 }  // namespace kestrel

@@ -23,6 +23,26 @@ int RunShellCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool IsContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Characters of a UTF-8 text (bytes that start a character).
+size_t CharacterCount(const std::string& text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
+}
+
+// The first `count` characters, never cutting one in two.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t end = 0;
+  for (size_t taken = 0; end < text.size() && taken < count; ++taken) {
+    ++end;
+    while (end < text.size() && IsContinuationByte(text[end])) ++end;
+  }
+  return text.substr(0, end);
+}
+
 }  // namespace
 
 std::optional<TThreadPriority> ThreadPriorityOf(int setting) {
@@ -47,11 +67,11 @@ int ProgressPercent(const TProgressInfo& info) {
 }
 
 std::string ShortCaption(const std::string& caption) {
-  if (caption.size() < 51) return caption;
+  if (CharacterCount(caption) < 51) return caption;
   const size_t slash = caption.find_last_of('/');
   const size_t dot = caption.find_last_of('.');
   const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return caption.substr(0, 44) + ".." + (has_ext ? caption.substr(dot) : std::string());
+  return FirstCharacters(caption, 44) + ".." + (has_ext ? caption.substr(dot) : std::string());
 }
 
 TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cassert>
 #include <stdexcept>
+#include <vector>
 
 #include "medialib/av.h"
 #include "medialib/media_logger.h"
@@ -192,6 +193,32 @@ const std::array<LibraryItem, kLibraryCount> kLibraries = {{
     {"SDL2-2.0", 0, BindSdl, UnbindSdl, nullptr, nullptr},
 }};
 
+// Dependencies before their users: a library opened by its full path finds the libraries
+// it needs by their sonames, and takes the copies already mapped. Opened the other way
+// round, it would pull the system's copies in beside the folder's (two libavutil, each with
+// its own log callback and allocator state).
+constexpr std::array<TLibraryIndex, kLibraryCount> kLoadOrder = {
+    liAVUtil, liSwResample, liSwScale, liAVCodec, liAVFormat, liAVFilter, liAVDevice, liSDL};
+
+// The media libraries each one needs (directly or through another), in load order.
+std::vector<TLibraryIndex> DependenciesOf(int i) {
+  switch (i) {
+    case liSwResample:
+    case liSwScale:
+      return {liAVUtil};
+    case liAVCodec:
+      return {liAVUtil, liSwResample};
+    case liAVFormat:
+      return {liAVUtil, liSwResample, liAVCodec};
+    case liAVFilter:
+      return {liAVUtil, liSwResample, liSwScale, liAVCodec, liAVFormat};
+    case liAVDevice:
+      return {liAVUtil, liSwResample, liSwScale, liAVCodec, liAVFormat, liAVFilter};
+    default:
+      return {};
+  }
+}
+
 struct LibraryStatus {
   std::string location;  // what was opened: a folder's file or the soname
   void* module = nullptr;
@@ -229,6 +256,26 @@ std::string LibraryLocation(const std::string& folder, const std::string& file) 
 // RTLD_LOCAL keeps a fake or private copy from leaking its symbols into later lookups.
 void* OpenLibraryFile(const std::string& location) {
   return dlopen(location.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+// Maps the folder's copies of the libraries `i` needs, before `i` is opened, so that its
+// dependencies resolve to them rather than to the system's. They stay mapped, like every
+// media library that was bound (see PinLibrary). False with the load-library text when a
+// copy cannot be opened.
+bool MapFolderDependencies(int i, const std::string& folder, std::string& error) {
+  if (folder.empty()) return true;
+  for (TLibraryIndex dependency : DependenciesOf(i)) {
+    if (State().status[dependency].module) continue;  // bound already, from wherever
+    const std::string location = folder + LibraryFileName(dependency);
+    if (!IsRegularFile(location)) continue;
+    void* handle = dlopen(location.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!handle) {
+      error = Format("Load library %s error: %s", location, DlError());
+      return false;
+    }
+    dlclose(handle);
+  }
+  return true;
 }
 
 // A library that bound stays mapped after its handle is freed: the media libraries and
@@ -273,6 +320,7 @@ bool LoadLib(int i) {
     std::string folder = state.library_path;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     status.location = LibraryLocation(folder, file);
+    if (!MapFolderDependencies(i, folder, state.last_error)) return false;
     status.module = OpenLibraryFile(status.location);
     if (!status.module) {
       state.last_error = Format("Load library %s error: %s", status.location, DlError());
@@ -311,8 +359,8 @@ void UnloadLib(int i) {
 
 bool LoadLibs(TLibrarySet set) {
   assert(set != 0);
-  for (int i = 0; i < kLibraryCount; ++i) {
-    if ((set & (1u << i)) && !LoadLib(i)) {
+  for (TLibraryIndex i : kLoadOrder) {
+    if ((set & LibBit(i)) && !LoadLib(i)) {
       UnloadLibs(set);
       return false;
     }

@@ -1,7 +1,8 @@
 // Run-time loader of the media libraries (FFmpeg and SDL2).
 //
 // The libraries are opened with dlopen, first from the folder LibraryPath() when it holds
-// the file, else through the system search, and every entry point the project calls is
+// the file (the folder's copies of its dependencies are mapped before it), else through
+// the system search, and every entry point the project calls is
 // bound by name into the tables of medialib/av.h and medialib/sdl.h, all or nothing.
 // Loading happens on the main thread; the state is process-wide.
 #pragma once
@@ -13,7 +14,8 @@
 
 namespace kestrel {
 
-// Library indexes, in load order.
+// Library indexes. Sets are loaded dependencies first: avutil, swresample, swscale,
+// avcodec, avformat, avfilter, avdevice, SDL.
 enum TLibraryIndex : int {
   liAVCodec = 0,
   liAVDevice = 1,

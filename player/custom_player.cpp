@@ -61,6 +61,7 @@ bool TCustomPlayer::Open(const std::string& file_name, VideoSurface* surface, bo
     return false;
   }
   Stop(true);
+  const double open_time = NowSeconds();
   if (!StartAudioSubsystem(surface)) return false;
   if (disable_display_) disable_video_ = true;
   surface_ = surface;
@@ -89,6 +90,7 @@ bool TCustomPlayer::Open(const std::string& file_name, VideoSurface* surface, bo
     ResetFileState();
     return false;
   }
+  ctx->OpenTime = open_time;
   {
     std::lock_guard lock(text_mutex_);
     file_name_ = file_name;

@@ -60,7 +60,7 @@ void DrawPicture(PlaybackContext& ctx, QueuedPicture& entry) {
     // Every pixel of it is converted over.
     bitmap = ctx.DisplayBitmaps.Acquire(entry.Overlay->width, entry.Overlay->height);
     BlendDueSubtitle(ctx, entry.Overlay, entry.PTS);
-    if (!ConvertToBgr(ctx.DisplayScaler, entry.Overlay, *bitmap)) return;
+    if (!ctx.DisplayScaler.ToBitmap(*entry.Overlay, *bitmap)) return;
     sample_aspect = entry.SampleAspect;
   }
   {
@@ -157,9 +157,11 @@ void KeepDisplayStats(PlaybackContext& ctx, double pts) {
   const bool both = ctx.AudioStream >= 0 && ctx.VideoStream >= 0;
   const double audio = both ? AudioClockOf(ctx) : 0;
   const double now = NowSeconds();
-  if (ctx.FirstDisplayTime < 0) ctx.FirstDisplayTime = now;
-
   std::lock_guard lock(ctx.StatsMutex);
+  if (ctx.FirstDisplayTime < 0) {
+    ctx.FirstDisplayTime = now;
+    ctx.Stats.FirstPictureSeconds = now - ctx.OpenTime;
+  }
   ++ctx.Stats.PicturesShown;
   if (both && !ctx.Paused && now - ctx.FirstDisplayTime > 1.0) {
     const double difference = std::fabs(audio - pts);

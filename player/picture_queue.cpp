@@ -81,15 +81,8 @@ void AllocatePicture(PlaybackContext& ctx) {
     std::lock_guard overlay_lock(entry.Lock);
     av::av_frame_free(&entry.Overlay);
     entry.Width = entry.Height = 0;
-    AVFrame* overlay = av::av_frame_alloc();
-    if (overlay && width > 0 && height > 0) {
-      overlay->format = AV_PIX_FMT_YUV420P;
-      overlay->width = width;
-      overlay->height = height;
-      if (av::av_frame_get_buffer(overlay, 0) < 0) av::av_frame_free(&overlay);
-    } else {
-      av::av_frame_free(&overlay);
-    }
+    AVFrame* overlay =
+        width > 0 && height > 0 ? NewLibraryPicture(AV_PIX_FMT_YUV420P, width, height) : nullptr;
     entry.Overlay = overlay;
     if (overlay) {
       entry.Width = width;

@@ -17,7 +17,6 @@ PlaybackContext::~PlaybackContext() {
   FreeSubtitleQueue(*this);
   av::av_frame_free(&AudioFrame);
   av::swr_free(&Resampler);
-  if (DisplayScaler) av::sws_freeContext(DisplayScaler);
 }
 
 void ClosePlaybackContext(PlaybackContext& ctx) {

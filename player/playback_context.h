@@ -17,6 +17,7 @@
 #include "player/bitmap_pool.h"
 #include "player/packet_queue.h"
 #include "player/player_types.h"
+#include "player/rgb_converter.h"
 
 extern "C" {
 struct AVCodecContext;
@@ -174,8 +175,8 @@ struct PlaybackContext {
   // Display area (play thread).
   std::atomic<int> AreaWidth{0};
   std::atomic<int> AreaHeight{0};
-  SwsContext* DisplayScaler = nullptr;  // play thread only
-  BitmapPool DisplayBitmaps;            // the pictures and waveforms shown
+  BgrScaler DisplayScaler{SWS_BICUBIC};  // play thread only
+  BitmapPool DisplayBitmaps;             // the pictures and waveforms shown
 
   // The picture on screen, kept for redraws and snapshots.
   mutable std::mutex ShownMutex;
@@ -235,6 +236,7 @@ struct PlaybackContext {
   mutable std::mutex StatsMutex;
   TPlaybackStats Stats;          // guarded by StatsMutex
   double FirstDisplayTime = -1;  // play thread
+  double OpenTime = 0;           // when Open began; set before the play thread starts
 };
 
 // Wall clock in seconds / microseconds.

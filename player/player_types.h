@@ -61,6 +61,8 @@ struct TPlaybackStats {
   // Pictures so measured, and those of them more than kSyncTolerance away from the sound.
   std::int64_t PicturesMeasured = 0;
   std::int64_t PicturesOutOfSync = 0;
+  // Seconds from Open to the first picture handed to the display; -1 while none was.
+  double FirstPictureSeconds = -1;
 };
 
 }  // namespace kestrel

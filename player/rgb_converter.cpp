@@ -1,50 +1,86 @@
 #include "player/rgb_converter.h"
 
+#include <cstring>
+
 #include "medialib/av.h"
 
 namespace kestrel {
 
-bool ConvertToBgr(SwsContext*& cache, const AVFrame* picture, TBitmap& out, int scale_flags) {
-  cache = av::sws_getCachedContext(
-      cache, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
-      picture->width, picture->height, AV_PIX_FMT_BGR24, scale_flags, nullptr, nullptr, nullptr);
-  if (!cache) return false;
-  if (out.Width != picture->width || out.Height != picture->height) {
-    out.Resize(picture->width, picture->height);
+AVFrame* NewLibraryPicture(int format, int width, int height) {
+  AVFrame* picture = av::av_frame_alloc();
+  if (!picture) return nullptr;
+  picture->format = format;
+  picture->width = width;
+  picture->height = height;
+  if (av::av_frame_get_buffer(picture, 0) < 0) {
+    av::av_frame_free(&picture);
+    return nullptr;
   }
-  uint8_t* planes[4] = {out.Bits.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {out.Stride, 0, 0, 0};
-  av::sws_scale(cache, picture->data, picture->linesize, 0, picture->height, planes, strides);
+  for (AVBufferRef* buffer : picture->buf) {
+    if (buffer) std::memset(buffer->data, 0, buffer->size);
+  }
+  return picture;
+}
+
+BgrScaler::~BgrScaler() {
+  Reset();
+}
+
+void BgrScaler::Reset() {
+  // Nothing was made while the libraries were not loaded.
+  if (context_) av::sws_freeContext(context_);
+  context_ = nullptr;
+  if (bgr_) av::av_frame_free(&bgr_);
+}
+
+bool BgrScaler::EnsureBgr(int width, int height) {
+  if (bgr_ && bgr_->width == width && bgr_->height == height) return true;
+  if (bgr_) av::av_frame_free(&bgr_);
+  bgr_ = NewLibraryPicture(AV_PIX_FMT_BGR24, width, height);
+  return bgr_ != nullptr;
+}
+
+bool BgrScaler::ToBitmap(const AVFrame& picture, TBitmap& out) {
+  const int width = picture.width;
+  const int height = picture.height;
+  context_ =
+      av::sws_getCachedContext(context_, width, height, static_cast<AVPixelFormat>(picture.format),
+                               width, height, AV_PIX_FMT_BGR24, flags_, nullptr, nullptr, nullptr);
+  if (!context_ || !EnsureBgr(width, height)) return false;
+  av::sws_scale(context_, picture.data, picture.linesize, 0, height, bgr_->data, bgr_->linesize);
+  if (out.Width != width || out.Height != height) out.Resize(width, height);
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(out.ScanLine(y), bgr_->data[0] + static_cast<std::ptrdiff_t>(y) * bgr_->linesize[0],
+                static_cast<std::size_t>(out.Stride));
+  }
   return true;
 }
 
-RGBConverter::~RGBConverter() {
-  Reset();
+bool BgrScaler::FromBitmap(const TBitmap& in, AVFrame& picture) {
+  context_ = av::sws_getCachedContext(
+      context_, in.Width, in.Height, AV_PIX_FMT_BGR24, picture.width, picture.height,
+      static_cast<AVPixelFormat>(picture.format), flags_, nullptr, nullptr, nullptr);
+  if (!context_ || !EnsureBgr(in.Width, in.Height)) return false;
+  for (int y = 0; y < in.Height; ++y) {
+    std::memcpy(bgr_->data[0] + static_cast<std::ptrdiff_t>(y) * bgr_->linesize[0], in.ScanLine(y),
+                static_cast<std::size_t>(in.Width) * 3);
+  }
+  av::sws_scale(context_, bgr_->data, bgr_->linesize, 0, in.Height, picture.data, picture.linesize);
+  return true;
 }
 
 void RGBConverter::Reset() {
   bitmap_ = TBitmap{};
-  if (to_rgb_) av::sws_freeContext(to_rgb_);
-  if (from_rgb_) av::sws_freeContext(from_rgb_);
-  to_rgb_ = from_rgb_ = nullptr;
+  to_rgb_.Reset();
+  from_rgb_.Reset();
 }
 
 bool RGBConverter::ToBitmap(const AVFrame* picture) {
-  return ConvertToBgr(to_rgb_, picture, bitmap_, kRgbRoundTripScaleFlags);
+  return to_rgb_.ToBitmap(*picture, bitmap_);
 }
 
 bool RGBConverter::FromBitmap(AVFrame* picture) {
-  from_rgb_ = av::sws_getCachedContext(from_rgb_, bitmap_.Width, bitmap_.Height, AV_PIX_FMT_BGR24,
-                                       picture->width, picture->height,
-                                       static_cast<AVPixelFormat>(picture->format),
-                                       kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
-  if (!from_rgb_) return false;
-  // The handler may have put in a bitmap of its own: give it room for the scaler's reads.
-  bitmap_.Bits.reserve(bitmap_.Bits.size() + av::kScalerSourcePadding);
-  const uint8_t* planes[4] = {bitmap_.Bits.data(), nullptr, nullptr, nullptr};
-  int strides[4] = {bitmap_.Stride, 0, 0, 0};
-  av::sws_scale(from_rgb_, planes, strides, 0, bitmap_.Height, picture->data, picture->linesize);
-  return true;
+  return from_rgb_.FromBitmap(bitmap_, *picture);
 }
 
 }  // namespace kestrel

@@ -48,6 +48,10 @@ class TCustomAVProbe {
   // The libraries' kind number of a stream (0 video, 1 audio, 2 data, 3 subtitle,
   // 4 attachment), -1 for an invalid index or when nothing is loaded. Reports nothing.
   int StreamType(int stream_index) const;
+  // The codec's own name ("mp3", "h264", "subrip") and the name of the decoder the
+  // libraries would use for it ("mp3float"); empty when unknown. Report nothing.
+  std::string StreamCodecName(int stream_index) const;
+  std::string StreamDecoderName(int stream_index) const;
 
   AVFormatContext* FormatContext() const { return context_; }
   const std::string& LastErrMsg() const { return last_err_msg_; }

@@ -35,11 +35,14 @@ struct TVideoStreamInfo {
   std::int32_t BitRate = -1;
   std::int32_t Height = -1;
   std::int32_t Width = -1;
-  float DisplayAspectRatio =
-      -1.0f;                      // sample aspect ratio x width / height; 0 when the SAR is unknown
-  std::int32_t PixelFormat = -1;  // the libraries' pixel-format number
+  // Sample aspect ratio x width / height, square pixels when the SAR is unknown.
+  float DisplayAspectRatio = -1.0f;
+  std::int32_t PixelFormat = -1;   // the libraries' pixel-format number
   std::int32_t FrameRateNum = -1;  // the stream's real base frame rate
   std::int32_t FrameRateDen = -1;
+  // Degrees the pictures are turned clockwise to stand upright (0, 90, 180, 270): phones
+  // store the turn with the stream. Width and Height are those of the stored pictures.
+  std::int32_t Rotation = -1;
 };
 
 struct TAudioStreamInfo {

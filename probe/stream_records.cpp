@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "medialib/av.h"
+#include "medialib/display_rotation.h"
 #include "medialib/text_utils.h"
 #include "probe/av_probe.h"
 #include "probe/probe_messages.h"
@@ -61,10 +62,11 @@ void FillCommon(AVStream* stream, Record& info) {
     info.DurationUS = av::av_rescale_q(stream->duration, stream->time_base, microseconds);
 }
 
+// Pixels without a stated shape are square, as every player shows them.
 float DisplayAspectRatio(const AVCodecParameters* codec) {
   if (codec->height <= 0) return -1.0f;  // no picture size: nothing to divide by
-  const double sar = codec->sample_aspect_ratio.num == 0 || codec->sample_aspect_ratio.den == 0
-                         ? 0.0
+  const double sar = codec->sample_aspect_ratio.num <= 0 || codec->sample_aspect_ratio.den <= 0
+                         ? 1.0
                          : av_q2d(codec->sample_aspect_ratio);
   return static_cast<float>(sar * codec->width / codec->height);
 }
@@ -89,6 +91,19 @@ bool TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info) {
   info.Album = Tag(context->metadata, "album");
   info.Genre = Tag(context->metadata, "genre");
   return true;
+}
+
+std::string TCustomAVProbe::StreamCodecName(int stream_index) const {
+  if (!context_ || stream_index < 0 || stream_index >= stream_count_) return "";
+  const AVCodecID id = context_->streams[stream_index]->codecpar->codec_id;
+  return id == AV_CODEC_ID_NONE ? "" : av::avcodec_get_name(id);
+}
+
+std::string TCustomAVProbe::StreamDecoderName(int stream_index) const {
+  if (!context_ || stream_index < 0 || stream_index >= stream_count_) return "";
+  const AVCodec* decoder =
+      av::avcodec_find_decoder(context_->streams[stream_index]->codecpar->codec_id);
+  return decoder ? decoder->name : "";
 }
 
 int TCustomAVProbe::ResolveStreamIndex(int stream_index, int media_type) {
@@ -126,6 +141,7 @@ bool TCustomAVProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& info
   info.PixelFormat = codec->format;
   info.FrameRateNum = stream->r_frame_rate.num;
   info.FrameRateDen = stream->r_frame_rate.den;
+  info.Rotation = UprightRotation(stream);
   return true;
 }
 

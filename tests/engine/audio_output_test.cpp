@@ -413,6 +413,57 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{1, 3, -100000, 0, 4410, 0, "discarding 4410 audio samples"},
                       StartCase{0, 3, -100000, 0, 0, -4410, ""}));
 
+struct UnsyncedCase {
+  const char* name;
+  // Frame n (of 1024 samples at 44100 Hz) is stamped on time plus this many microseconds.
+  int64_t (*offset_us)(int n);
+  int64_t expected_samples;  // of the 2 s fed
+  int64_t expected_last_pts;
+};
+
+void PrintTo(const UnsyncedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class AudioOutputUnsynced : public AudioOutputTest,
+                            public ::testing::WithParamInterface<UnsyncedCase> {};
+
+// Without a sync method the packets still never step back (muxers refuse that): wobbling
+// timestamps leave the sound whole, a gap moves it on, an overlap is cut.
+TEST_P(AudioOutputUnsynced, PacketsNeverStepBack) {
+  const UnsyncedCase& c = GetParam();
+  for (const char* name : {"pcm_s16le", "aac"}) {
+    SCOPED_TRACE(name);
+    Codec encoder = OpenEncoder(name, 44100, 2, false);
+    Capture capture;
+    AudioOutput output(encoder.get(), AVRational{1, 44100}, 0, AudioOutputOptions{},
+                       capture.Writer(), capture.Sink());
+    Feed(output, ToneFrames(AV_SAMPLE_FMT_S16, 44100, 2, 2 * 44100, 1024,
+                            [&](int n, int64_t s) { return OnTime(44100, s) + c.offset_us(n); }));
+    ASSERT_FALSE(capture.pts.empty());
+    for (size_t i = 1; i < capture.pts.size(); ++i)
+      ASSERT_GE(capture.pts[i], capture.pts[i - 1] + capture.durations[i - 1]) << i;
+    if (std::string(name) == "pcm_s16le") {
+      EXPECT_NEAR(static_cast<double>(capture.Samples().size() / 2), c.expected_samples, 2);
+      EXPECT_NEAR(capture.pts.back(), c.expected_last_pts, 2);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timestamps, AudioOutputUnsynced,
+    ::testing::Values(
+        UnsyncedCase{"Wobbling", [](int n) -> int64_t { return n % 2 ? -11000 : 11000; }, 88200,
+                     88064 + 485},
+        UnsyncedCase{"SecondFrameStartsBeforeTheFirstEnds",
+                     [](int n) -> int64_t { return n == 0 ? 40000 : 0; }, 88200, 88064 + 1764},
+        UnsyncedCase{"OverlapOfHalfASecondIsCut",
+                     [](int n) -> int64_t { return n >= 43 ? -500000 : 0; }, 88200 - 22050,
+                     88064 - 22050},
+        UnsyncedCase{"GapOfHalfASecondMovesOn",
+                     [](int n) -> int64_t { return n >= 43 ? 500000 : 0; }, 88200, 88064 + 22050}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AudioOutputTest, WithoutASinkMessagesReachTheLogCapture) {
   std::vector<TLogInfo> lines;
   TMediaLogger& logger = MediaLogger();

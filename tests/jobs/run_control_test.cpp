@@ -295,6 +295,13 @@ TEST(RunControlTexts, LongCaptionsKeepTheirStartAndExtension) {
   EXPECT_EQ(ShortCaption(long_name), long_name.substr(0, 44) + "...mkv");
   const std::string no_ext = "/" + std::string(40, 'c') + ".d/" + std::string(20, 'e');
   EXPECT_EQ(ShortCaption(no_ext), no_ext.substr(0, 44) + "..");
+  // Characters, not bytes: a Cyrillic name of 40 letters is kept whole, a longer one is cut
+  // between two letters.
+  std::string cyrillic;
+  for (int i = 0; i < 40; ++i) cyrillic += "ж";
+  EXPECT_EQ(ShortCaption("/" + cyrillic + ".avi"), "/" + cyrillic + ".avi");
+  const std::string longer = "/" + cyrillic + cyrillic;
+  EXPECT_EQ(ShortCaption(longer + ".avi"), longer.substr(0, 1 + 43 * 2) + "...avi");
 }
 
 TEST(RunControlTexts, PrioritySetting) {

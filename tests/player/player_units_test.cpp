@@ -2,6 +2,7 @@
 // subtitle colours and blending, waveform drawing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -232,6 +233,85 @@ TEST_F(PlayerLibsTest, HookRoundTripGivesUnpaintedPicturesBackUnchanged) {
   EXPECT_EQ(picture->data[1][0], 128);
   EXPECT_EQ(picture->data[2][0], 128);
   av::av_frame_free(&picture);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// A planar YUV 4:2:0 picture whose rows are each one grey, darker to lighter downwards.
+AVFrame* RowGradientPicture(int width, int height) {
+  AVFrame* picture = av::av_frame_alloc();
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = width;
+  picture->height = height;
+  if (av::av_frame_get_buffer(picture, 0) < 0) {
+    av::av_frame_free(&picture);
+    return nullptr;
+  }
+  for (int y = 0; y < height; ++y) {
+    std::memset(picture->data[0] + y * picture->linesize[0], 40 + y * 160 / height, width);
+  }
+  for (int p = 1; p < 3; ++p) {
+    for (int y = 0; y < (height + 1) / 2; ++y) {
+      std::memset(picture->data[p] + y * picture->linesize[p], 128, (width + 1) / 2);
+    }
+  }
+  return picture;
+}
+
+// Every row of the bitmap is one colour, and the rows get lighter downwards.
+::testing::AssertionResult RowsAreWholeAndOrdered(const TBitmap& bitmap) {
+  int previous = -1;
+  for (int y = 0; y < bitmap.Height; ++y) {
+    const std::uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 1; x < bitmap.Width; ++x) {
+      if (std::memcmp(row, row + 3 * x, 3) != 0) {
+        return ::testing::AssertionFailure() << "row " << y << " differs at column " << x;
+      }
+    }
+    if (row[1] < previous) return ::testing::AssertionFailure() << "row " << y << " is darker";
+    previous = row[1];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The scaler's vector paths must neither leave the last pixels of a row out nor write past
+// the picture, whatever the width: every width of 2 to 64 and a few large odd sizes, at even
+// and odd heights, for the display's conversion and the hook's round trip.
+TEST_F(PlayerLibsTest, PicturesConvertWholeAtEverySize) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int width = 2; width <= 64; ++width) {
+    sizes.push_back({width, 36});
+    sizes.push_back({width, 37});
+  }
+  for (auto size : {std::pair{641, 361}, {853, 480}, {1279, 719}, {1919, 1081}}) {
+    sizes.push_back(size);
+  }
+  for (const int flags : {SWS_BICUBIC, kRgbRoundTripScaleFlags}) {
+    BgrScaler to_bgr(flags);
+    BgrScaler back(flags);
+    for (const auto& [width, height] : sizes) {
+      SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " flags " +
+                   std::to_string(flags));
+      AVFrame* picture = RowGradientPicture(width, height);
+      ASSERT_NE(picture, nullptr);
+      TBitmap bitmap;
+      ASSERT_TRUE(to_bgr.ToBitmap(*picture, bitmap));
+      ASSERT_EQ(bitmap.Width, width);
+      ASSERT_EQ(bitmap.Height, height);
+      EXPECT_TRUE(RowsAreWholeAndOrdered(bitmap));
+      // Back into the picture: every luma row one level, the full width of it.
+      ASSERT_TRUE(back.FromBitmap(bitmap, *picture));
+      for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = picture->data[0] + y * picture->linesize[0];
+        ASSERT_EQ(std::count(row, row + width, row[0]), width) << "luma row " << y;
+      }
+      av::av_frame_free(&picture);
+    }
+  }
 }
 
 }  // namespace

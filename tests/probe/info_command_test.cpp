@@ -68,6 +68,32 @@ TEST(InfoCommand, JsonHoldsTheFileAndStreamRecords) {
   EXPECT_EQ(fields, "3 " + duration_us + " Video 160 ger 44100 Subtitle\n");
 }
 
+// Streams are named by their codec as ffprobe names it, whatever the decoder; every video
+// stream of a known size has a display aspect, square pixels included.
+TEST(InfoCommand, JsonNamesCodecsLikeFfprobe) {
+  for (const std::string& name : test::ProbeFixtureNames()) {
+    SCOPED_TRACE(name);
+    const std::string file = test::ProbeFixture(name);
+    const CliRun run = Info("--json " + test::ShellQuote(file));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string check = test::WriteTestFile("codecs.json", run.out);
+    std::string lines;
+    ASSERT_EQ(test::RunCommand("python3 -c 'import json,sys\n"
+                               "for s in json.load(open(sys.argv[1]))[0][\"Streams\"]:\n"
+                               "  print(s[\"CodecName\"], s[\"Decoder\"] != \"\", "
+                               "s.get(\"DisplayAspectRatio\", 1) > 0)' " +
+                                   test::ShellQuote(check),
+                               &lines),
+              0)
+        << run.out;
+    const auto probe = test::Ffprobe(file);
+    std::string expected;
+    for (int i = 0; probe.count("streams.stream." + std::to_string(i) + ".codec_name"); ++i)
+      expected += probe.at("streams.stream." + std::to_string(i) + ".codec_name") + " True True\n";
+    EXPECT_EQ(lines, expected);
+  }
+}
+
 TEST(InfoCommand, UsageHelpAndNamesThatLookLikeOptions) {
   EXPECT_EQ(Info("").status, 2);
   EXPECT_EQ(Info("--bogus x").status, 2);

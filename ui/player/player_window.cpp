@@ -5,11 +5,29 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace kestrel {
 
-PlayerWindow::PlayerWindow(TMediaPlayer& player, bool quit_at_end)
+namespace {
+
+// A two-pixel white border, inside the picture.
+void DrawBorder(TBitmap& bitmap) {
+  const int edge = std::min({2, bitmap.Width, bitmap.Height});
+  for (int y = 0; y < bitmap.Height; ++y) {
+    const bool full = y < edge || y >= bitmap.Height - edge;
+    std::uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width; ++x) {
+      if (full || x < edge || x >= bitmap.Width - edge) std::fill_n(row + 3 * x, 3, 255);
+    }
+  }
+}
+
+}  // namespace
+
+PlayerWindow::PlayerWindow(TMediaPlayer& player, bool quit_at_end, bool hook)
     : player_(player), surface_(new WidgetSurface(this)), quit_at_end_(quit_at_end) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -17,7 +35,8 @@ PlayerWindow::PlayerWindow(TMediaPlayer& player, bool quit_at_end)
   surface_->SetPlayer(&player_);
   setFocusProxy(surface_);
   resize(640, 360);
-  player_.SetHook(false);
+  player_.SetHook(hook);
+  player_.SetOnHook([](TCustomPlayer&, TBitmap& bitmap, std::int64_t) { DrawBorder(bitmap); });
   player_.SetOnState([this](TCustomPlayer&, TPlayState state) { ShowState(state); });
 }
 

@@ -1,5 +1,6 @@
 // The window of kestrel-player: a widget surface playing one file, driven by the keys
-// space (pause), left/right (seek 10 s), m (mute) and s (snapshot).
+// space (pause), left/right (seek 10 s), m (mute) and s (snapshot). With the hook on, every
+// picture gets a white border drawn on it before it is shown.
 #pragma once
 
 #include <QWidget>
@@ -15,7 +16,7 @@ class PlayerWindow : public QWidget {
 
  public:
   // quit_at_end: close the window when the file has played to its end.
-  PlayerWindow(TMediaPlayer& player, bool quit_at_end);
+  PlayerWindow(TMediaPlayer& player, bool quit_at_end, bool hook = false);
 
   bool Play(const std::string& file_name);
   WidgetSurface& Surface() { return *surface_; }
