@@ -1,6 +1,7 @@
 #include "app/kestrel_application.h"
 
 #include <QGuiApplication>
+#include <clocale>
 
 #include "app/exception_report.h"
 #include "engine/ffmpeg_exception.h"
@@ -29,7 +30,11 @@ ui::MessageIcon IconOf(MessageIcon icon) {
 
 }  // namespace
 
-KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+KestrelApplication::KestrelApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt takes the user's locale for the C library too; the engine and the media libraries
+  // read numbers ("29.97") with "." only.
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 bool KestrelApplication::notify(QObject* receiver, QEvent* event) {
   try {

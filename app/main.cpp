@@ -15,6 +15,8 @@
 #include "ui/common/desktop_service.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_plugins.h"
+#include "ui/previewer/previewer_window.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("kestrel"));
   kestrel::QtMainThread dispatcher;
   kestrel::SetMainThreadDispatcher(&dispatcher);
+  kestrel::ui::InstallPreviewer();
 
   kestrel::app::SplashWindow splash(
       kestrel::app::SplashPicture(QString::fromStdString(kestrel::settings::ExecutableDir())));
@@ -68,10 +71,12 @@ int main(int argc, char** argv) {
       return QString::fromStdString(kestrel::jobs::OpenFolderCommandLine(
           kestrel::jobs::ReadPostActionCommands(settings), folder.toStdString()));
     });
+    kestrel::ui::InstallPreviewPane(window);
     StartupReport report(qEnvironmentVariable("KESTREL_STARTUP_REPORT"));
     if (qEnvironmentVariableIsSet("KESTREL_STARTUP_REPORT")) window.installEventFilter(&report);
     window.show();
     splash.CloseWhenShowing(&window);
+    kestrel::ui::StartUpdateCheck(window);
     result = app.exec();
   }
   kestrel::SetMainThreadDispatcher(nullptr);

@@ -2,6 +2,7 @@
 // functions that raise nothing. Everything else in the module is hidden, so its copies of
 // the text mark's functions never stand in for the program's own.
 #include <QGuiApplication>
+#include <clocale>
 #include <cstdlib>
 #include <exception>
 
@@ -45,7 +46,11 @@ int program_argc = 1;
 void* StartOffscreenGuiEntry() {
   if (QCoreApplication::instance()) return nullptr;  // the program has its own
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return new QGuiApplication(program_argc, program_argv);
+  auto* application = new QGuiApplication(program_argc, program_argv);
+  // Qt takes the user's locale for the C library too; the engine and the media libraries
+  // read numbers with "." only.
+  std::setlocale(LC_NUMERIC, "C");
+  return application;
 }
 
 void StopOffscreenGuiEntry(void* application) {

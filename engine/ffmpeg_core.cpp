@@ -58,6 +58,11 @@ std::string TCustomFFmpeg::LastProgressText() const {
 
 void TCustomFFmpeg::CleanUp() {
   files_->CloseAll();
+  ReleaseFrameHooks(frame_hooks_);
+}
+
+int TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& args) {
+  return kestrel::AddFrameHook(frame_hooks_, args);
 }
 
 void TCustomFFmpeg::CloseFiles() {

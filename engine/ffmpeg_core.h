@@ -22,6 +22,7 @@
 
 #include "engine/ffmpeg_options.h"
 #include "engine/task_records.h"
+#include "medialib/frame_hook.h"
 
 struct AVFormatContext;
 
@@ -38,11 +39,10 @@ enum class TThreadPriority {
 };
 
 // Bits of the preview flags.
-// Bit 0 asks for a floating previewer window of the engine's own. This engine opens no
-// windows (no window toolkit below the user interface), and the hosts show their preview
-// from the bitmap callback (bit 1), so bit 0 is kept but has no effect: it produces no
-// pictures and does not make stream copy refuse to run.
-constexpr int kPreviewWindow = 1;  // bit 0: the previewer window (ignored, see above)
+// Bit 0 shows the encoded pictures in a floating previewer window, which the engine gets
+// from the host (medialib/previewer.h); without a host that makes one, and when the bitmap
+// callback is on, it has no effect. It does not make stream copy refuse to run.
+constexpr int kPreviewWindow = 1;  // bit 0: the previewer window (see above)
 constexpr int kPreviewBitmap = 2;  // bit 1: the preview callback
 
 constexpr int kMaxInputFiles = 20;
@@ -147,6 +147,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
   std::vector<AVRational> OpenedInputVideoRates() const override;
   int OutputFileCount() const override;
   void NewStream(AVMediaType type) override;
+  int AddFrameHook(const std::vector<std::string>& args) override;
 
  private:
   friend struct TEngineFiles;  // the setup and loop code in the engine's own sources
@@ -164,6 +165,9 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void CleanUp();
 
   std::unique_ptr<TEngineFiles> files_;
+  // The "vhook" plug-ins: added while options are read, run by the worker, released with
+  // the task's files.
+  TFrameHookList frame_hooks_;
   std::string last_error_;
   mutable std::mutex error_mutex_;
   std::string error_text_;  // guarded by error_mutex_

@@ -16,6 +16,7 @@
 #include "engine/filter_graph.h"
 #include "engine/stream_setup.h"
 #include "engine/video_picture.h"
+#include "medialib/previewer.h"
 
 namespace kestrel {
 
@@ -123,11 +124,13 @@ class TTranscoder {
   // Video path.
   void PreProcess(AVFrame* frame, int64_t pts_us);
   void CallHook(AVFrame* frame, int64_t pts_us);
+  void CallFrameHooks(AVFrame* frame, int64_t pts_us);
   void FeedVideo(TInputStream& ist, TOutputStream& ost, AVFrame* frame, int64_t pts_us);
   void DrainGraph(TOutputStream& ost);
   void VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us);
   void EncodeVideo(TOutputStream& ost, AVFrame* frame);
   void Preview(TOutputStream& ost, const AVFrame& frame);
+  void ShowInPreviewer(const TPreviewInfo& info);
 
   // Writing and reporting.
   void WritePacket(TOutputStream& ost, AVPacket* packet);
@@ -167,6 +170,7 @@ class TTranscoder {
   TRgbPicture hook_picture_;
   TRgbPicture preview_picture_;
   int64_t last_preview_ = 0;
+  std::unique_ptr<TPreviewer> previewer_;  // the window preview's, made on first use
   int64_t packets_written_ = 0;
   FILE* vstats_ = nullptr;  // the per-frame statistics file, opened on first use
 };

@@ -19,6 +19,24 @@ constexpr int64_t kPreviewIntervalUs = 100000;
 void TTranscoder::PreProcess(AVFrame* frame, int64_t pts_us) {
   ++decoded_pictures_;
   if (hook_active_) CallHook(frame, pts_us);
+  // The plug-ins run after the host's hook: the windows' hook is installed for every job,
+  // so running them only without it would leave "vhook" without effect there.
+  if (!engine_.frame_hooks_.Empty()) CallFrameHooks(frame, pts_us);
+}
+
+void TTranscoder::CallFrameHooks(AVFrame* frame, int64_t pts_us) {
+  // Decoded pictures may share their buffers with the decoder's reference frames.
+  if (av::av_frame_make_writable(frame) < 0) {
+    Log(AV_LOG_ERROR, "hook buf malloc error.");
+    return;
+  }
+  KestrelHookPicture picture{};
+  for (int plane = 0; plane < 4; ++plane) {
+    picture.data[plane] = frame->data[plane];
+    picture.linesize[plane] = frame->linesize[plane];
+  }
+  ProcessFrameHooks(engine_.frame_hooks_, &picture, frame->format, frame->width, frame->height,
+                    pts_us);
 }
 
 void TTranscoder::CallHook(AVFrame* frame, int64_t pts_us) {
@@ -150,7 +168,7 @@ void TTranscoder::VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us) {
     }
     EncodeVideo(ost, frame);
     // Read each time: the host may switch previews on or off during the run.
-    if (engine_.PreviewFlags() & kPreviewBitmap) Preview(ost, *frame);
+    if (engine_.PreviewFlags() & (kPreviewBitmap | kPreviewWindow)) Preview(ost, *frame);
     ++ost.sync_position;
     ++ost.frames;
     ost.out_time_s = ost.sync_position * av_q2d(enc->time_base);
@@ -224,27 +242,46 @@ std::string TTranscoder::VideoReportText(const TOutputStream& ost, bool last) co
   return text;
 }
 
-// The picture is made under the preview lock; the handler is called after it is released,
-// since the host may change the preview flags (taking the lock) while the worker waits for
-// its handler.
+// The bitmap callback when the host installed one, else the previewer window when the
+// host can make one. The picture is made under the preview lock; the handler and the window
+// are called after it is released, since the host may change the preview flags (taking the
+// lock) while the worker waits for them.
 void TTranscoder::Preview(TOutputStream& ost, const AVFrame& frame) {
+  bool bitmap = false;
   TPreviewInfo info;
   {
     std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
-    if (!(engine_.preview_flags_ & kPreviewBitmap) || !engine_.preview_) return;
+    bitmap = (engine_.preview_flags_ & kPreviewBitmap) && engine_.preview_;
+    const int bit = bitmap ? kPreviewBitmap : (engine_.preview_flags_ & kPreviewWindow);
+    if (!bit) return;
     const int64_t now = av::av_gettime_relative();
     if (last_preview_ && now - last_preview_ <= kPreviewIntervalUs) return;
     last_preview_ = now;
     if (!preview_picture_.FromFrame(frame)) {
       Log(AV_LOG_ERROR, "Cannot initialize the toRGB conversion context");
-      engine_.preview_flags_ &= ~kPreviewBitmap;
+      engine_.preview_flags_ &= ~bit;
       return;
     }
     info.Bitmap = preview_picture_.Picture();
     info.FrameNumber = decoded_pictures_;
     info.PTS = av::av_rescale_q(frame.pts, ost.encoder->time_base, AVRational{1, AV_TIME_BASE});
   }
-  engine_.preview_(engine_, info);
+  if (bitmap) {
+    engine_.preview_(engine_, info);
+  } else {
+    ShowInPreviewer(info);
+  }
+}
+
+// A previewer that cannot be made or whose window was closed ends the window preview.
+void TTranscoder::ShowInPreviewer(const TPreviewInfo& info) {
+  if (!previewer_) previewer_ = MakePreviewer();
+  if (previewer_ && previewer_->ShowFrame(info.Bitmap.data, info.Bitmap.width, info.Bitmap.height,
+                                          info.Bitmap.stride, info.FrameNumber, info.PTS))
+    return;
+  previewer_.reset();
+  std::lock_guard<std::mutex> lock(TCustomFFmpeg::PreviewLock());
+  engine_.preview_flags_ &= ~kPreviewWindow;
 }
 
 }  // namespace kestrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -56,9 +57,13 @@ std::optional<long double> ParseNumber(std::string_view text) {
     if (SkipDigits(text, i) == 0) return std::nullopt;
   }
   if (i != text.size()) return std::nullopt;
-  const std::string copy(text);
-  const long double value = std::strtold(copy.c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
+  // from_chars reads "." whatever the locale (strtold would follow the user's, where a
+  // comma may be the separator and "29.97" would read as 29).
+  const char* begin = text.data() + (text.front() == '+' ? 1 : 0);
+  long double value = 0;
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 

@@ -56,6 +56,12 @@ std::string ConfigDir() {
   return WithSlash(HomeDir()) + ".config/kestrel/";
 }
 
+std::string CacheDir() {
+  const std::string xdg = Env("XDG_CACHE_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return WithSlash(xdg) + "kestrel/";
+  return WithSlash(HomeDir()) + ".cache/kestrel/";
+}
+
 std::string SettingsFileFor(const std::string& exe_dir) {
   const std::string beside = WithSlash(exe_dir);
   if (::access(beside.c_str(), W_OK) == 0) return beside + std::string(kSettingsFileName);

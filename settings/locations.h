@@ -24,6 +24,10 @@ std::string HomeDir();
 // ~/.config/kestrel/.
 std::string ConfigDir();
 
+// $XDG_CACHE_HOME/kestrel/ when that variable holds an absolute path, else
+// ~/.cache/kestrel/ (not created here).
+std::string CacheDir();
+
 // The settings file for an executable in `exe_dir`; the configuration folder is created
 // when it is the one chosen (so that the first write can create the file).
 std::string SettingsFileFor(const std::string& exe_dir);

@@ -55,9 +55,10 @@ int ReadPriority(const IniFile& settings) {
 
 SnapshotSettings ReadSnapshotSettings(const IniFile& settings) {
   const IniDocument doc = settings.Load();  // one read for the whole group
+  // A switch is on when it reads exactly 1 (the default); 2 is not "on".
   auto flag = [&](std::string_view name) {
     const auto value = doc.Find(kSettingsSection, name);
-    return !value || ParseInteger(*value).value_or(1) != 0;
+    return !value || ParseInteger(*value).value_or(1) == 1;
   };
   SnapshotSettings snap;
   snap.folder = doc.Find(kSettingsSection, key::kSnapOutPutDir).value_or(DefaultOutputFolder());

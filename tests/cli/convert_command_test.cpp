@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -207,6 +208,29 @@ TEST(ConvertCommand, TextMarkIsDrawnWithoutADisplay) {
   ASSERT_EQ(a.size(), b.size());
   EXPECT_NE(a.front(), b.front()) << "the text changed the picture";
 }
+
+#ifdef KESTREL_TONE_HOOK
+// The example plug-in on the extra option line: every picture comes out grey.
+TEST(ConvertCommand, VideoHookPlugInChangesThePictures) {
+  const std::string out = OutDir();
+  const CliRun run =
+      Cli("convert --profile 2604 --output-dir " + Q(out) + " -x " +
+          Q(std::string("vhook=") + KESTREL_TONE_HOOK + " grey") + " " + Q(GoodClip("cli_a.avi")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string rgb;
+  test::RunCommand(
+      "ffmpeg -v error -i " + Q(out + "/cli_a_(new).avi") + " -f rawvideo -pix_fmt rgb24 -", &rgb);
+  ASSERT_GE(rgb.size(), 64u * 48 * 3 * 10);
+  int most_colour = 0;
+  for (size_t at = 0; at + 2 < rgb.size(); at += 3) {
+    const int r = static_cast<unsigned char>(rgb[at]), g = static_cast<unsigned char>(rgb[at + 1]),
+              b = static_cast<unsigned char>(rgb[at + 2]);
+    most_colour = std::max({most_colour, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+  }
+  // The test picture is full of saturated colour; grey pictures differ by rounding only.
+  EXPECT_LE(most_colour, 4);
+}
+#endif
 
 TEST(ConvertCommand, InterruptStopsCleanlyWithAPlayablePartialOutput) {
   const std::string out = OutDir();

@@ -119,6 +119,21 @@ TEST(Locations, DefaultOutputFolderIsInTheHomeFolder) {
   EXPECT_EQ(DefaultOutputFolder(), home.path() + "/videoconverter");
 }
 
+TEST(Locations, CacheFolderFollowsXdgWhenAbsoluteElseHome) {
+  HomeFolder home("home-cache");
+  const char* old = std::getenv("XDG_CACHE_HOME");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XDG_CACHE_HOME", "relative", 1);
+  EXPECT_EQ(CacheDir(), home.path() + "/.cache/kestrel/");
+  ::setenv("XDG_CACHE_HOME", (home.path() + "/xdg").c_str(), 1);
+  EXPECT_EQ(CacheDir(), home.path() + "/xdg/kestrel/");
+  if (saved) {
+    ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("XDG_CACHE_HOME");
+  }
+}
+
 struct FolderCase {
   const char* name;
   const char* stored;  // "/..." below the test folder, other texts as they are; nullptr: absent

@@ -86,6 +86,8 @@ TEST(SettingsKeys, StoredValuesAreReadAsTheProgramAppliesThem) {
   ASSERT_TRUE(settings.WriteString("settings", "jpgCmp", "85"));
   EXPECT_EQ(ReadSnapshotSettings(settings).folder, "/shots");
   EXPECT_FALSE(ReadSnapshotSettings(settings).jpg);
+  ASSERT_TRUE(settings.WriteString("settings", "snapBmp", "2"));  // on only when exactly 1
+  EXPECT_FALSE(ReadSnapshotSettings(settings).bmp);
   EXPECT_EQ(ReadSnapshotSettings(settings).jpeg_quality, 85);
   EXPECT_EQ(ReadPriority(settings), 3);
   EXPECT_EQ(ReadPara(settings, 403, ProfileSetting::kZoom, ParaReader::kFormatPanel), "pan");

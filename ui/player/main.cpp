@@ -1,6 +1,7 @@
 // kestrel-player [--stats] [--hook] FILE: plays a file in a window, to try the player as a
 // user would. With --stats it closes at the end of the file and prints its timing figures.
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
       std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
   if (!platforms.empty()) setenv("QT_QPA_PLATFORM", platforms.c_str(), 1);
   QApplication app(argc, argv);
+  // Qt takes the user's locale for the C library too; the media libraries read numbers
+  // with "." only.
+  std::setlocale(LC_NUMERIC, "C");
   if (!platforms.empty() && QGuiApplication::platformName() == "offscreen" && !arguments.Stats) {
     std::fputs(kestrel::NoDisplayMessage().c_str(), stderr);
     return 1;

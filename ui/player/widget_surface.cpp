@@ -43,6 +43,19 @@ void WidgetSurface::Present(const SurfaceFrame& frame) {
   QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
+void WidgetSurface::Clear() {
+  {
+    std::lock_guard lock(slot_mutex_);
+    slot_ = SurfaceFrame{};
+  }
+  update();
+}
+
+void WidgetSurface::SetBackground(const QColor& colour) {
+  background_ = colour;
+  update();
+}
+
 void WidgetSurface::paintEvent(QPaintEvent*) {
   SurfaceFrame frame;
   {
@@ -58,9 +71,9 @@ void WidgetSurface::paintEvent(QPaintEvent*) {
     place = PixelRect(QRectF(frame.Target.Left * sx, frame.Target.Top * sy, frame.Target.Width * sx,
                              frame.Target.Height * sy));
   }
-  // Black around the picture only: the picture covers its place opaquely.
+  // The background around the picture only: the picture covers its place opaquely.
   for (const QRect& band : QRegion(rect()).subtracted(QRegion(place))) {
-    painter.fillRect(band, Qt::black);
+    painter.fillRect(band, background_);
   }
   if (place.isEmpty()) return;
   const QImage& image = Scaled(frame, place);

@@ -5,6 +5,7 @@
 // picture straight from the decoded picture, a bitmap (the waveform) through Qt.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -30,6 +31,10 @@ class WidgetSurface : public QWidget, public VideoSurface {
   void Present(const SurfaceFrame& frame) override;
 
   std::int64_t PaintedFrames() const { return painted_; }
+  // Forgets the picture shown; the whole widget shows the background until the next one.
+  void Clear();
+  // Around and without a picture (black unless set).
+  void SetBackground(const QColor& colour);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -42,6 +47,7 @@ class WidgetSurface : public QWidget, public VideoSurface {
   const QImage& ScaledBitmap(const std::shared_ptr<const TBitmap>& picture, const QRect& place);
 
   TCustomPlayer* player_ = nullptr;
+  QColor background_ = Qt::black;  // GUI thread
   std::atomic<int> width_{0};
   std::atomic<int> height_{0};
   std::mutex slot_mutex_;

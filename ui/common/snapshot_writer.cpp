@@ -1,0 +1,94 @@
+#include "ui/common/snapshot_writer.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include "app/exception_report.h"
+#include "settings/output_folder.h"
+#include "settings/settings_keys.h"
+#include "settings/snapshot_files.h"
+#include "ui/common/dialog_service.h"
+
+namespace kestrel::ui {
+namespace {
+
+// The picture encoded in the file's format; an empty array (and `error`) when it cannot be.
+QByteArray Encode(const QImage& picture, settings::TSnapshotFormat format, int quality,
+                  QString& error) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  const bool jpeg = format == settings::TSnapshotFormat::kJpeg;
+  QImageWriter writer(&buffer, jpeg ? "jpg" : "bmp");
+  if (jpeg) writer.setQuality(quality);
+  if (!writer.write(picture)) {
+    error = writer.errorString();
+    return {};
+  }
+  return bytes;
+}
+
+// Writes the whole file or leaves what was there; the reason when it fails.
+QString WriteFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+  if (file.write(bytes) != bytes.size()) {
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    return reason;
+  }
+  if (!file.commit()) return file.errorString();
+  return {};
+}
+
+// Shown the way the program reports an error nobody expected: the application's title,
+// the message with its full stop.
+void ReportError(QWidget* parent, const QString& message) {
+  const app::ExceptionReport report =
+      app::MakeExceptionReport(app::ExceptionKind::kOther, message.toStdString(),
+                               QGuiApplication::applicationDisplayName().toStdString());
+  if (report.show) {
+    Dialogs().ShowMessage(
+        parent, {QString::fromStdString(report.caption), QString::fromStdString(report.text),
+                 MessageIcon::kError, MessageButtons::kOk});
+  }
+}
+
+}  // namespace
+
+SnapshotResult SaveSnapshot(settings::IniFile& settings, const QImage& full, const QImage& small,
+                            QWidget* parent) {
+  SnapshotResult result;
+  const settings::FolderCheck folder =
+      settings::CheckOutputFolder(settings, settings::key::kSnapOutPutDir);
+  if (!folder.warning.empty())
+    ShowMessage(parent, QStringLiteral("Warning"), QString::fromStdString(folder.warning),
+                MessageIcon::kWarning);
+  if (!folder.ok()) {
+    result.error = QString::fromStdString(folder.error);
+    ReportError(parent, result.error);
+    return result;
+  }
+  result.folder = QString::fromStdString(folder.folder);
+
+  const settings::SnapshotSettings snap = settings::ReadSnapshotSettings(settings);
+  const int quality = settings::SnapshotJpegQuality(snap);
+  for (const settings::TSnapshotFile& file : settings::SnapshotFiles(snap)) {
+    const QString path = QString::fromStdString(settings::SnapshotPath(folder.folder, file.name));
+    const QImage& picture = file.picture == settings::TSnapshotPicture::kFull ? full : small;
+    QString reason;
+    const QByteArray bytes = Encode(picture, file.format, quality, reason);
+    if (reason.isEmpty()) reason = WriteFile(path, bytes);
+    if (!reason.isEmpty()) {
+      result.error = QStringLiteral("Cannot write the snapshot file %1: %2").arg(path, reason);
+      ReportError(parent, result.error);
+      return result;
+    }
+    result.written << path;
+  }
+  return result;
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,87 @@
+#include "ui/main/main_window_plugins.h"
+
+#include <QItemSelectionModel>
+
+#include "settings/locations.h"
+#include "settings/settings_keys.h"
+#include "ui/main/job_list_model.h"
+#include "ui/main/job_list_view.h"
+#include "ui/main/main_window.h"
+#include "ui/main/preview_pane.h"
+#include "ui/main/update_check.h"
+
+#ifndef KESTREL_UPDATE_FEED_URL
+#define KESTREL_UPDATE_FEED_URL ""
+#endif
+#ifndef KESTREL_UPDATE_URL
+#define KESTREL_UPDATE_URL ""
+#endif
+
+namespace kestrel::ui {
+namespace {
+
+constexpr std::string_view kUpdateFeedKey = "UpdateFeedUrl";
+constexpr std::string_view kUpdateUrlKey = "UpdateUrl";
+
+// The file of the list's current row; the first row becomes current when none is.
+std::string CurrentFile(MainWindow& window) {
+  jobs::TJobList& jobs = window.Jobs();
+  if (jobs.Empty()) return {};
+  if (jobs.Selected() < 0 || jobs.Selected() >= jobs.Count()) {
+    window.JobView()->selectionModel()->setCurrentIndex(
+        window.JobModel().index(0, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    jobs.Select(0);
+  }
+  return jobs.Record(jobs.Selected()).SourceFile;
+}
+
+QUrl ConfiguredUrl(const settings::IniFile& settings, std::string_view key,
+                   const std::string& fallback) {
+  return QUrl(
+      QString::fromStdString(settings.ReadString(settings::kSettingsSection, key, fallback)));
+}
+
+}  // namespace
+
+PreviewPane* InstallPreviewPane(MainWindow& window, const std::string& library_folder) {
+  auto* pane = new PreviewPane(
+      window.Player(), window.Settings(),
+      library_folder.empty() ? settings::ExecutableDir() + "LibAV" : library_folder, &window);
+  pane->SetSource({[&window] { return CurrentFile(window); },
+                   [&window] {
+                     window.AddWithDialog();
+                     return window.Adding();
+                   }});
+  window.SetPreviewPane(pane);
+  window.SetPreviewHandlers(
+      [&window, pane](int row) { pane->PlayFile(window.Jobs().Record(row).SourceFile); },
+      [pane] { pane->Stop(); });
+  QObject::connect(&window, &MainWindow::FilesAdded, pane, &PreviewPane::FilesAdded);
+  return pane;
+}
+
+UpdateCheck* StartUpdateCheck(MainWindow& window, int timeout_ms) {
+  const settings::IniFile& settings = window.Settings();
+  const std::string build_installer = KESTREL_UPDATE_URL;
+  UpdateCheckSetup setup;
+  setup.feed = ConfiguredUrl(settings, kUpdateFeedKey, KESTREL_UPDATE_FEED_URL);
+  setup.installer =
+      ConfiguredUrl(settings, kUpdateUrlKey,
+                    build_installer.empty() ? window.Identity().UpdateUrl() : build_installer);
+  setup.local_file = QString::fromStdString(settings::CacheDir() + "kestrelnet.xml");
+  setup.own_version = window.Identity().VersionText();
+  setup.app_title = QString::fromStdString(window.Identity().AppTitle());
+  setup.timeout_ms = timeout_ms;
+  auto* check = new UpdateCheck(std::move(setup), &window);
+  check->setParent(&window);
+  QObject::connect(check, &UpdateCheck::UpgradeAccepted, &window, [&window] {
+    window.SetExitWithoutAsking(true);
+    window.close();
+  });
+  window.SetExitWithoutAsking(false);
+  check->Start();
+  return check;
+}
+
+}  // namespace kestrel::ui

@@ -1,0 +1,152 @@
+#include "ui/main/update_feed.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+
+namespace kestrel::ui {
+namespace {
+
+const QString kError = QStringLiteral("error");
+
+// The text inside the current element (children's text included); false for an XML error.
+bool ReadElementText(QXmlStreamReader& xml, QString& text) {
+  for (int depth = 1; depth > 0 && !xml.atEnd();) {
+    switch (xml.readNext()) {
+      case QXmlStreamReader::StartElement:
+        ++depth;
+        break;
+      case QXmlStreamReader::EndElement:
+        --depth;
+        break;
+      case QXmlStreamReader::Characters:
+        text += xml.text();
+        break;
+      default:
+        break;
+    }
+  }
+  return !xml.hasError();
+}
+
+// True when the whole document is well-formed and declares no document type: a feed has
+// no use for entities, and an entity could point outside the document or grow without end.
+bool PlainWellFormed(const QByteArray& bytes) {
+  QXmlStreamReader xml(bytes);
+  while (!xml.atEnd()) {
+    const QXmlStreamReader::TokenType token = xml.readNext();
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) return false;
+  }
+  return !xml.hasError();
+}
+
+// The first child element of the current element with that name; false when none.
+bool EnterChild(QXmlStreamReader& xml, const QString& name) {
+  while (xml.readNextStartElement()) {
+    if (xml.name() == name) return true;
+    xml.skipCurrentElement();
+  }
+  return false;
+}
+
+}  // namespace
+
+QString ReadXmlValue(const QString& file, const QString& path, const QString& attribute) {
+  QFile input(file);
+  if (!input.open(QIODevice::ReadOnly)) return kError;
+  const QByteArray bytes = input.read(kFeedSizeLimit + 1);
+  if (bytes.size() > kFeedSizeLimit || input.error() != QFileDevice::NoError) return kError;
+
+  if (!PlainWellFormed(bytes)) return kError;
+
+  QXmlStreamReader xml(bytes);
+  const QStringList names = path.split(QLatin1Char('.'));
+  bool found = xml.readNextStartElement() && xml.name() == names.first();
+  for (qsizetype i = 1; found && i < names.size(); ++i) found = EnterChild(xml, names[i]);
+  if (!found) return QString();
+  if (!attribute.trimmed().isEmpty()) return xml.attributes().value(attribute).toString();
+  QString text;
+  return ReadElementText(xml, text) ? text : kError;
+}
+
+FeedDownload::FeedDownload(QObject* parent) : QObject(parent) {
+  network_.setProxy(QNetworkProxy::NoProxy);
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this,
+          [this] { Fail(QStringLiteral("no answer within the time limit")); });
+}
+
+FeedDownload::~FeedDownload() {
+  if (reply_) {
+    reply_->disconnect(this);
+    reply_->abort();
+  }
+}
+
+void FeedDownload::Start(const QUrl& address, const QString& local_file, int timeout_ms,
+                         Done done) {
+  if (Running()) return;
+  body_.clear();
+  failure_.clear();
+  local_file_ = local_file;
+  done_ = std::move(done);
+  QNetworkRequest request(address);
+  request.setRawHeader("Accept", "text/html, */*");
+  request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/html"));
+  request.setHeader(QNetworkRequest::UserAgentHeader,
+                    QStringLiteral("Mozilla/3.0 (compatible; Indy Library)"));
+  request.setMaximumRedirectsAllowed(5);
+  reply_ = network_.get(request);
+  connect(reply_, &QNetworkReply::readyRead, this, &FeedDownload::OnReadyRead);
+  connect(reply_, &QNetworkReply::finished, this, &FeedDownload::OnFinished);
+  deadline_.start(timeout_ms);
+}
+
+void FeedDownload::OnReadyRead() {
+  if (!reply_) return;
+  body_ += reply_->read(kFeedSizeLimit + 1 - body_.size());
+  if (body_.size() > kFeedSizeLimit)
+    Fail(QStringLiteral("the feed is larger than %1 bytes").arg(kFeedSizeLimit));
+}
+
+// Cuts the request short; its finished signal reports the reason.
+void FeedDownload::Fail(const QString& error) {
+  if (!reply_ || !failure_.isEmpty()) return;
+  failure_ = error;
+  reply_->abort();
+}
+
+void FeedDownload::OnFinished() {
+  deadline_.stop();
+  QNetworkReply* reply = reply_;
+  reply_ = nullptr;
+  if (!reply) return;
+  reply->deleteLater();
+  if (!failure_.isEmpty()) return Finish({false, failure_});
+  if (reply->error() != QNetworkReply::NoError) return Finish({false, reply->errorString()});
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  if (status < 200 || status > 299)
+    return Finish({false, QStringLiteral("the server answered with status %1").arg(status)});
+  body_ += reply->read(kFeedSizeLimit + 1 - body_.size());
+  if (body_.size() > kFeedSizeLimit)
+    return Finish({false, QStringLiteral("the feed is larger than %1 bytes").arg(kFeedSizeLimit)});
+
+  QDir().mkpath(QFileInfo(local_file_).absolutePath());
+  QSaveFile file(local_file_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(body_) != body_.size() || !file.commit())
+    return Finish({false, local_file_ + QStringLiteral(": ") + file.errorString()});
+  Finish({true, QString()});
+}
+
+void FeedDownload::Finish(const Result& result) {
+  Done done = std::move(done_);
+  done_ = nullptr;
+  if (done) done(result);
+}
+
+}  // namespace kestrel::ui
