@@ -5,9 +5,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "effects/bmp_decode.h"
 #include "effects/image_mark.h"
 #include "effects/item_effects.h"
+#include "effects/mark_decode.h"
 #include "effects/qt_module.h"
 
 namespace kestrel {
@@ -39,7 +39,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 TBgrImage DecodeWithModule(const std::vector<std::uint8_t>& bytes, const std::string& path) {
   TBgrImage image;
   std::string error;
-  if (!QtEffectsModule().decode_bmp(bytes.data(), bytes.size(), path, &image, &error))
+  if (!QtEffectsModule().decode_mark(bytes.data(), bytes.size(), path, &image, &error))
     throw TEffectsError(error);
   return image;
 }
