@@ -101,13 +101,16 @@ class EditingConversionTest : public QObject {
     QVERIFY(WaitForPictures(dialog.Surface(), 1));
     QTest::mouseClick(dialog.Controls()->PauseButton(), Qt::LeftButton);
     QVERIFY(WaitUntil([&] { return dialog.Player().Paused(); }, 5000));
+    // The arrows step to key pictures, about a second at a time, either way.
     auto step_to = [&](double seconds) {
-      while (dialog.Player().Position() < seconds * kSecond - 300000) {
+      const std::int64_t target = static_cast<std::int64_t>(seconds * kSecond);
+      for (int tries = 0; tries < 12; ++tries) {
         const std::int64_t before = dialog.Player().Position();
-        QTest::keyClick(&dialog, Qt::Key_Right);
-        if (!WaitUntil([&] { return dialog.Player().Position() > before; }, 5000)) return false;
+        if (std::abs(before - target) < 400000) return true;
+        QTest::keyClick(&dialog, before < target ? Qt::Key_Right : Qt::Key_Left);
+        WaitUntil([&] { return dialog.Player().Position() != before; }, 5000);
       }
-      return true;
+      return false;
     };
     QVERIFY(step_to(1));
     QTest::keyClick(&dialog, Qt::Key_BracketLeft);

@@ -36,12 +36,17 @@ class TrimDialogTest : public QObject {
     return *dialog_;
   }
   std::int64_t Position() { return dialog_->Player().Position(); }
-  // Paused, the player at about `seconds` after stepping there with the right arrow.
+  // Paused, the player near `seconds` after stepping there with the arrows (they step to
+  // key pictures, about a second at a time).
   bool StepTo(double seconds) {
-    const std::int64_t before = Position();
-    QTest::keyClick(dialog_.get(), Qt::Key_Right);
-    return WaitUntil(
-        [&] { return Position() != before && Position() >= (seconds - 0.6) * kSecond; }, 10000);
+    const auto target = static_cast<std::int64_t>(seconds * kSecond);
+    for (int tries = 0; tries < 12; ++tries) {
+      const std::int64_t before = Position();
+      if (std::abs(before - target) < 400000) return true;
+      QTest::keyClick(dialog_.get(), before < target ? Qt::Key_Right : Qt::Key_Left);
+      WaitUntil([&] { return Position() != before; }, 5000);
+    }
+    return false;
   }
 
  private slots:
@@ -59,7 +64,6 @@ class TrimDialogTest : public QObject {
     const std::int64_t start = dialog_->Editor().Start();
     QVERIFY2(start > 0 && start == Position(), qPrintable(QString::number(start)));
     QCOMPARE(dialog_->StartBox()->text(), QString::fromStdString(FormatTime(start)));
-    QVERIFY(StepTo(2));
     QVERIFY(StepTo(3));
     QTest::keyClick(dialog_.get(), Qt::Key_BracketRight);
     const std::int64_t end = dialog_->Editor().End();
@@ -108,6 +112,21 @@ class TrimDialogTest : public QObject {
     QTest::mouseClick(dialog_->CancelButton(), Qt::LeftButton);
     QCOMPARE(row_.Record.TrimStart, kSecond);
     QCOMPARE(row_.Record.TrimLength, 2 * kSecond);
+  }
+
+  void theEndPausesAtTheStartAndPlayPlaysAgain() {
+    row_ = RowFor(SmallClip("trim_short.mkv", 1), 1);
+    Open();
+    QVERIFY(WaitUntil([&] { return dialog_->Controls()->PlayButton()->isEnabled(); }, 15000));
+    QVERIFY(!dialog_->Controls()->PauseButton()->isEnabled());
+    QTRY_VERIFY(Position() < 200000);
+    // The bar shows where playback waits.
+    QTRY_COMPARE(
+        dialog_->Controls()->Bar()->value(),
+        jobs::BarPosition(Position(), dialog_->Player().Duration(), ui::PositionBar::kSteps));
+    QTest::mouseClick(dialog_->Controls()->PlayButton(), Qt::LeftButton);
+    QVERIFY(dialog_->Controls()->PauseButton()->isEnabled());
+    QVERIFY(WaitUntil([&] { return Position() > 500000; }, 10000));
   }
 
   void aFileThatDoesNotPlayStoresNothing() {

@@ -66,8 +66,14 @@ PreviewControls::PreviewControls(PreviewPlayer& player, TimeStyle style, QWidget
   play_->setEnabled(false);
   bar_->setVisible(false);
 
-  connect(play_, &QToolButton::clicked, this, [this] { player_.Play(); });
-  connect(pause_, &QToolButton::clicked, this, [this] { player_.Pause(); });
+  connect(play_, &QToolButton::clicked, this, [this] {
+    player_.Play();
+    ShowState(psResume);
+  });
+  connect(pause_, &QToolButton::clicked, this, [this] {
+    player_.Pause();
+    ShowState(psPause);
+  });
   connect(bar_, &PositionBar::SeekRequested, this, &PreviewControls::Seek);
   connect(&player_, &PreviewPlayer::FileOpened, this,
           [this](qint64 duration_us) { FileOpened(duration_us); });

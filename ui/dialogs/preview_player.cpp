@@ -106,9 +106,10 @@ void PreviewPlayer::Stop(bool wait) {
 void PreviewPlayer::OnState(TPlayState state) {
   emit StateChanged(state);
   if (state != psEnd) return;
-  // At the end the preview goes back to the start and waits there, paused.
-  player_.Seek(0, 4, false);  // any frame
+  // At the end the preview goes back to the start and waits there, paused. Paused first:
+  // a seek made while paused shows its picture, however long the seek takes.
   player_.Pause();
+  player_.Seek(0, 4, false);  // any frame
   emit Ended();
 }
 
