@@ -30,9 +30,7 @@ class CropDialogTest : public QObject {
   std::unique_ptr<ui::CropDialog> dialog_;
 
   ui::CropDialog& Open() {
-    dialog_ = std::make_unique<ui::CropDialog>(row_);
-    dialog_->show();
-    if (!QTest::qWaitForWindowExposed(dialog_.get())) qWarning("dialog not exposed");
+    dialog_ = ShowDialog<ui::CropDialog>(row_);
     return *dialog_;
   }
   // A drag of the tracker with the mouse, from a handle by (dx, dy).
@@ -43,13 +41,6 @@ class CropDialogTest : public QObject {
     QTest::mouseMove(tracker, from + QPoint(dx / 2, dy / 2));
     QTest::mouseMove(tracker, from + QPoint(dx, dy));
     QTest::mouseRelease(tracker, Qt::LeftButton, {}, from + QPoint(dx, dy));
-  }
-  // Types a value into a spin box as a user would and confirms it with Return.
-  void Type(QSpinBox* spin, const QString& text) {
-    spin->setFocus();
-    spin->selectAll();
-    QTest::keyClicks(spin, text);
-    QTest::keyClick(spin, Qt::Key_Return);
   }
   int SpinValue(TCropSide side) { return dialog_->Spin(side)->value(); }
 
@@ -89,12 +80,12 @@ class CropDialogTest : public QObject {
   void spinBoxesPlaceTheTracker() {
     Open();
     QTRY_VERIFY(dialog_->Spin(TCropSide::kUp)->isEnabled());
-    Type(dialog_->Spin(TCropSide::kLeft), "40");
+    TypeInto(dialog_->Spin(TCropSide::kLeft), "40");
     QCOMPARE(dialog_->Tracker()->Rect(), QRect(68, 1, 274, 251));
     QVERIFY(dialog_->isVisible());  // Return took the value, not the dialog's Ok
     // A typed margin that would leave less than 10 pixels is cut; the up arrow then does
     // nothing more.
-    Type(dialog_->Spin(TCropSide::kDown), "500");
+    TypeInto(dialog_->Spin(TCropSide::kDown), "500");
     QCOMPARE(SpinValue(TCropSide::kDown), 241);
     QCOMPARE(dialog_->Tracker()->Rect().height(), 10);
     QTest::keyClick(dialog_->Spin(TCropSide::kUp), Qt::Key_Up);

@@ -1,5 +1,7 @@
 #include "tests/ui/dialog_test_support.h"
 
+#include <QSpinBox>
+
 #include "tests/ui/support/ui_support.h"
 
 namespace kestrel::uitest {
@@ -11,6 +13,13 @@ jobs::TJobRow RowFor(const std::string& file, int length_sec) {
   row.Record.SourceFile = file;
   row.Record.LengthSec = length_sec;
   return row;
+}
+
+void TypeInto(QSpinBox* spin, const QString& text) {
+  spin->setFocus();
+  spin->selectAll();
+  QTest::keyClicks(spin, text);
+  QTest::keyClick(spin, Qt::Key_Return);
 }
 
 bool WaitForPictures(ui::PreviewSurface& surface, int count, int timeout_ms) {

@@ -57,13 +57,6 @@ int VideoFrames(const std::string& path) {
   return static_cast<int>(test::FrameChecksums(path).size());
 }
 
-void Type(QSpinBox* spin, const QString& text) {
-  spin->setFocus();
-  spin->selectAll();
-  QTest::keyClicks(spin, text);
-  QTest::keyClick(spin, Qt::Key_Return);
-}
-
 }  // namespace
 
 class EditingConversionTest : public QObject {
@@ -89,8 +82,8 @@ class EditingConversionTest : public QObject {
     ui::CropDialog dialog(row);
     dialog.show();
     QVERIFY(WaitUntil([&] { return dialog.Spin(jobs::TCropSide::kUp)->isEnabled(); }, 10000));
-    Type(dialog.Spin(jobs::TCropSide::kUp), QStringLiteral("21"));
-    Type(dialog.Spin(jobs::TCropSide::kLeft), QStringLiteral("21"));
+    TypeInto(dialog.Spin(jobs::TCropSide::kUp), QStringLiteral("21"));
+    TypeInto(dialog.Spin(jobs::TCropSide::kLeft), QStringLiteral("21"));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
   }
 
@@ -134,7 +127,7 @@ class EditingConversionTest : public QObject {
       for (int i = 0; i < 5; ++i) QTest::keyClick(slider, Qt::Key_PageUp);
     }
     dialog.Tabs()->setCurrentIndex(2);
-    Type(dialog.EffectSpin(&TItemEffects::Brightness), QStringLiteral("200"));
+    TypeInto(dialog.EffectSpin(&TItemEffects::Brightness), QStringLiteral("200"));
     WaitForPictures(dialog.Surface(), 4);
     const SurfaceFrame shown = dialog.Surface().Last();
     const int level = shown.Picture ? PixelAt(*shown.Picture, 40, 200).g : -1;

@@ -30,9 +30,7 @@ class TrimDialogTest : public QObject {
   std::unique_ptr<ui::TrimDialog> dialog_;
 
   ui::TrimDialog& Open() {
-    dialog_ = std::make_unique<ui::TrimDialog>(row_);
-    dialog_->show();
-    if (!QTest::qWaitForWindowExposed(dialog_.get())) qWarning("dialog not exposed");
+    dialog_ = ShowDialog<ui::TrimDialog>(row_);
     return *dialog_;
   }
   std::int64_t Position() { return dialog_->Player().Position(); }

@@ -34,20 +34,12 @@ class WatermarkDialogTest : public QObject {
   std::unique_ptr<ui::WatermarkDialog> dialog_;
 
   ui::WatermarkDialog& Open() {
-    dialog_ = std::make_unique<ui::WatermarkDialog>(row_);
-    dialog_->show();
-    if (!QTest::qWaitForWindowExposed(dialog_.get())) qWarning("dialog not exposed");
+    dialog_ = ShowDialog<ui::WatermarkDialog>(row_);
     return *dialog_;
   }
   double ShownMean() {
     const SurfaceFrame shown = dialog_->Surface().Last();
     return shown.Picture ? MeanLevel(*shown.Picture) : -1;
-  }
-  void Type(QSpinBox* spin, const QString& text) {
-    spin->setFocus();
-    spin->selectAll();
-    QTest::keyClicks(spin, text);
-    QTest::keyClick(spin, Qt::Key_Return);
   }
   void ShowTab(int index) {
     dialog_->Tabs()->setCurrentIndex(index);
@@ -71,7 +63,7 @@ class WatermarkDialogTest : public QObject {
     const double before = ShownMean();
     QVERIFY2(before > 40, qPrintable(QString::number(before)));
     ShowTab(2);
-    Type(dialog_->EffectSpin(&TItemEffects::Brightness), QStringLiteral("0"));
+    TypeInto(dialog_->EffectSpin(&TItemEffects::Brightness), QStringLiteral("0"));
     QCOMPARE(dialog_->Slider(&TItemEffects::Brightness)->value(), 0);
     QVERIFY(dialog_->isVisible());  // Return took the value, not the dialog's Ok
     // Brightness 0 takes every level to 1: the pictures painted from now on are black.

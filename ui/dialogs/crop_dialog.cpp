@@ -14,6 +14,7 @@
 #include "medialib/text_utils.h"
 #include "ui/dialogs/crop_preview.h"
 #include "ui/dialogs/crop_tracker.h"
+#include "ui/dialogs/edit_dialog_frame.h"
 #include "ui/dialogs/preview_controls.h"
 #include "ui/dialogs/preview_player.h"
 #include "ui/dialogs/value_spin_box.h"
@@ -46,41 +47,16 @@ CropDialog::CropDialog(jobs::TJobRow& row, std::string library_folder, QWidget* 
   controls_ = new PreviewControls(*player_, PreviewControls::TimeStyle::kClock, this);
   source_ = new QLabel(this);
 
-  auto* source_row = new QHBoxLayout;
-  source_row->addWidget(new QLabel(QStringLiteral("Source File:"), this));
-  source_row->addWidget(source_, 1);
-  auto* left = new QVBoxLayout;
-  left->addLayout(source_row);
-  left->addWidget(preview_);
-  left->addWidget(controls_);
-  left->addStretch(1);
-
-  auto* tabs = new QTabWidget(this);
-  tabs->addTab(BuildCropTab(), QStringLiteral("Crop"));
-
-  default_ = new QPushButton(QStringLiteral("&Default"), this);
-  ok_ = new QPushButton(QStringLiteral("Ok"), this);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-  ok_->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(default_);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-
-  auto* top = new QHBoxLayout;
-  top->addLayout(left);
-  top->addWidget(tabs, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top, 1);
-  layout->addLayout(buttons);
-  resize(615, 435);
+  const EditDialogButtons buttons =
+      LayOutEditDialog(this, {QStringLiteral("Source File:"), source_, preview_, false, controls_,
+                              BuildCropTab(), QStringLiteral("Crop")});
+  default_ = buttons.default_button;
+  ok_ = buttons.ok;
+  cancel_ = buttons.cancel;
 
   connect(tracker_, &CropTracker::Dragged, this, &CropDialog::TrackerDragged);
   connect(reset_, &QPushButton::clicked, this, &CropDialog::ResetCrop);
   connect(default_, &QPushButton::clicked, this, &CropDialog::ResetCrop);
-  connect(ok_, &QPushButton::clicked, this, &CropDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &CropDialog::reject);
   connect(player_.get(), &PreviewPlayer::FileOpened, this,
           [this](qint64, int width, int height) { PlaceArea(width, height); });
   OpenSource();

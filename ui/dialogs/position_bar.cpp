@@ -26,28 +26,24 @@ void PositionBar::SetSpan(int from, int to) {
   update();
 }
 
-int PositionBar::PositionAt(const QPoint& point) const {
+PositionBar::Track PositionBar::HandleTrack() const {
   QStyleOptionSlider option;
   initStyleOption(&option);
   const QRect groove =
       style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
   const QRect handle =
       style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-  const int span = groove.width() - handle.width();
-  const int at = point.x() - groove.x() - handle.width() / 2;
-  return QStyle::sliderValueFromPosition(minimum(), maximum(), at, span);
+  return {groove.x() + handle.width() / 2, groove.width() - handle.width()};
+}
+
+int PositionBar::PositionAt(const QPoint& point) const {
+  const Track track = HandleTrack();
+  return QStyle::sliderValueFromPosition(minimum(), maximum(), point.x() - track.start, track.span);
 }
 
 int PositionBar::PixelOf(int position) const {
-  QStyleOptionSlider option;
-  initStyleOption(&option);
-  const QRect groove =
-      style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-  const QRect handle =
-      style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-  const int span = groove.width() - handle.width();
-  return groove.x() + handle.width() / 2 +
-         QStyle::sliderPositionFromValue(minimum(), maximum(), position, span);
+  const Track track = HandleTrack();
+  return track.start + QStyle::sliderPositionFromValue(minimum(), maximum(), position, track.span);
 }
 
 void PositionBar::mousePressEvent(QMouseEvent* event) {

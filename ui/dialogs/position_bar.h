@@ -34,6 +34,12 @@ class PositionBar : public QSlider {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Where the handle's centre runs: from `start` over `span` pixels.
+  struct Track {
+    int start;
+    int span;
+  };
+  Track HandleTrack() const;
   int PositionAt(const QPoint& point) const;
   int PixelOf(int position) const;
 

@@ -11,6 +11,7 @@
 
 #include "jobs/dialog_texts.h"
 #include "medialib/text_utils.h"
+#include "ui/dialogs/edit_dialog_frame.h"
 #include "ui/dialogs/position_bar.h"
 #include "ui/dialogs/preview_controls.h"
 #include "ui/dialogs/preview_player.h"
@@ -48,41 +49,17 @@ TrimDialog::TrimDialog(jobs::TJobRow& row, std::string library_folder, QWidget* 
   controls_ = new PreviewControls(*player_, PreviewControls::TimeStyle::kTime, this);
   source_ = new QLabel(this);
 
-  auto* source_row = new QHBoxLayout;
-  source_row->addWidget(new QLabel(QStringLiteral("Source Name:"), this));
-  source_row->addWidget(source_, 1);
-  auto* left = new QVBoxLayout;
-  left->addLayout(source_row);
-  left->addWidget(widget_, 1);
-  left->addWidget(controls_);
-
-  auto* tabs = new QTabWidget(this);
-  tabs->addTab(BuildTrimTab(), QStringLiteral("Trim"));
-
-  default_ = new QPushButton(QStringLiteral("&Default"), this);
-  ok_ = new QPushButton(QStringLiteral("Ok"), this);
-  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-  ok_->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(default_);
-  buttons->addStretch(1);
-  buttons->addWidget(ok_);
-  buttons->addWidget(cancel_);
-
-  auto* top = new QHBoxLayout;
-  top->addLayout(left, 1);
-  top->addWidget(tabs);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top, 1);
-  layout->addLayout(buttons);
-  resize(615, 435);
+  const EditDialogButtons buttons =
+      LayOutEditDialog(this, {QStringLiteral("Source Name:"), source_, widget_, true, controls_,
+                              BuildTrimTab(), QStringLiteral("Trim")});
+  default_ = buttons.default_button;
+  ok_ = buttons.ok;
+  cancel_ = buttons.cancel;
 
   connect(set_start_, &QPushButton::clicked, this, &TrimDialog::MarkStart);
   connect(set_end_, &QPushButton::clicked, this, &TrimDialog::MarkEnd);
   connect(reset_, &QPushButton::clicked, this, &TrimDialog::ResetSpan);
   connect(default_, &QPushButton::clicked, this, &TrimDialog::ResetSpan);
-  connect(ok_, &QPushButton::clicked, this, &TrimDialog::accept);
-  connect(cancel_, &QPushButton::clicked, this, &TrimDialog::reject);
   connect(player_.get(), &PreviewPlayer::FileOpened, this,
           [this](qint64 duration_us) { editor_.Open(duration_us); });
   AddKeys();
