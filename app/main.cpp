@@ -14,6 +14,7 @@
 #include "settings/locations.h"
 #include "ui/common/desktop_service.h"
 #include "ui/common/qt_main_thread.h"
+#include "ui/dialogs/editing_dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_plugins.h"
 #include "ui/previewer/previewer_window.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     kestrel::ui::MainWindow window;
+    kestrel::ui::InstallEditingDialogs(window);
     // The folder opener follows the settings file's command at each use.
     const std::string settings_file = window.Identity().SettingsFile();
     kestrel::ui::SetOpenFolderCommandLine([settings_file](const QString& folder) {

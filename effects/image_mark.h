@@ -1,4 +1,5 @@
-// The image mark: a 24-bit picture read from a BMP file and laid over the frame.
+// The image mark: a 24-bit picture read from a BMP file (or a PNG or JPEG file) and laid
+// over the frame.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ struct TBgrImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> bytes;
+  // The opacity of each pixel (0..255, width bytes a row, top-down) of a mark read from a
+  // PNG file with transparency; empty: every pixel opaque.
+  std::vector<std::uint8_t> alpha;
 
   // A frame over the bytes; the image mark is only read through it.
   TBgrFrame View() const {
@@ -26,8 +30,14 @@ struct TBgrImage {
 // Lays `mark` with its top-left corner at (x, y). Style 1 mixes
 // ((256 - alpha) * frame + alpha * mark) >> 8 per channel; any other style multiplies
 // (mark * frame / 255), so white leaves the frame and black blacks it out. The mark is
-// clipped at every edge of the frame; alpha is held to 0..256.
+// clipped at every edge of the frame; alpha is held to 0..256. `opacity`, when given,
+// holds one byte per mark pixel (mark.width a row, in the order of mark's rows): a pixel
+// of opacity a takes a/255 of the change it would make when opaque (an opaque pixel is
+// blended exactly as without opacity).
 void BlendImageMark(const TBgrFrame& frame, const TBgrFrame& mark, int x, int y, int alpha,
+                    int style, const std::uint8_t* opacity = nullptr);
+// The same for a loaded mark, with its opacity.
+void BlendImageMark(const TBgrFrame& frame, const TBgrImage& mark, int x, int y, int alpha,
                     int style);
 
 // The largest mark: a picture beyond it would cost gigabytes to decode for a corner of
@@ -35,10 +45,10 @@ void BlendImageMark(const TBgrFrame& frame, const TBgrFrame& mark, int x, int y,
 inline constexpr int kMaxMarkSide = 8192;
 inline constexpr long long kMaxMarkPixels = 8192LL * 4320;
 
-// Reads a BMP file (file names are bytes, as on disk) into a 24-bit picture; raises
-// TEffectsError with the reason when the file cannot be read as a BMP picture. The header
-// is checked before the rest is read: what is no BMP file, or a picture larger than the
-// limits above, is refused at once.
+// Reads a mark file (file names are bytes, as on disk) into a 24-bit picture: a BMP file,
+// or by its name a PNG (transparency kept) or JPEG file; raises TEffectsError with the
+// reason when the file cannot be read as such a picture. A BMP header is checked before
+// the rest is read: a picture larger than the limits above is refused at once.
 TBgrImage LoadMarkImage(const std::string& path);
 
 // Why the mark at `path` cannot be used (the TEffectsError text), or empty. Decodes it.

@@ -6,15 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "effects/bmp_decode.h"
 #include "effects/image_mark.h"
 #include "effects/item_effects.h"
+#include "effects/mark_decode.h"
 #include "effects/qt_module.h"
 
 namespace kestrel {
 namespace {
 
-// What the BMP header says, read before the rest of the file.
+// What the BMP header says, read before the rest of the file (the first bytes of any
+// other picture are read the same way).
 constexpr std::size_t kHeaderBytes = 26;
 // Pixels, palette and headers of the largest mark, at 32 bits a pixel.
 constexpr long long kMaxMarkFileBytes = 4 * kMaxMarkPixels + (1 << 20);
@@ -40,10 +41,7 @@ std::string HeaderProblem(const std::vector<std::uint8_t>& header) {
   }
   if (width <= 0 || height <= 0) return "its header gives no picture size";
   if (width > kMaxMarkSide || height > kMaxMarkSide || width * height > kMaxMarkPixels)
-    return "it is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; a mark may be at most " + std::to_string(kMaxMarkSide) +
-           " pixels on a side and " + std::to_string(kMaxMarkPixels / 1000000) +
-           " million pixels in all";
+    return TooLargeText(width, height);
   return {};
 }
 
@@ -75,7 +73,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
   } else if (int error = ReadInto(fd, bytes, kHeaderBytes); error != 0) {
     problem = std::strerror(error);
-  } else if (problem = HeaderProblem(bytes); problem.empty()) {
+  } else if (MarkKindOf(path) != TMarkKind::kBmp || (problem = HeaderProblem(bytes)).empty()) {
     if (st.st_size > kMaxMarkFileBytes) {
       problem = "the file is larger than a mark of the largest size";
     } else if (st.st_size > static_cast<off_t>(kHeaderBytes)) {
@@ -93,7 +91,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
 TBgrImage DecodeWithModule(const std::vector<std::uint8_t>& bytes, const std::string& path) {
   TBgrImage image;
   std::string error;
-  if (!QtEffectsModule().decode_bmp(bytes.data(), bytes.size(), path, &image, &error))
+  if (!QtEffectsModule().decode_mark(bytes.data(), bytes.size(), path, &image, &error))
     throw TEffectsError(error);
   return image;
 }

@@ -13,16 +13,10 @@
 namespace kestrel {
 namespace {
 
-// The watermark preview places a mark at trunc(size * (percent / 100.0)).
-std::int32_t FromPercent(int size, std::int32_t percent) {
-  const double x = std::trunc(size * (percent / 100.0));
-  return static_cast<std::int32_t>(std::clamp(x, -2147483648.0, 2147483647.0));
-}
-
 TMarkPositions PositionsFor(const TBgrFrame& frame, const TItemEffects& fx, TRenderForm form) {
   if (form != TRenderForm::WatermarkPreview) return {fx.TextX, fx.TextY, fx.ImageX, fx.ImageY};
-  return {FromPercent(frame.width, fx.TextHoriz), FromPercent(frame.height, fx.TextVert),
-          FromPercent(frame.width, fx.ImageHoriz), FromPercent(frame.height, fx.ImageVert)};
+  return {PercentToPixel(frame.width, fx.TextHoriz), PercentToPixel(frame.height, fx.TextVert),
+          PercentToPixel(frame.width, fx.ImageHoriz), PercentToPixel(frame.height, fx.ImageVert)};
 }
 
 std::shared_ptr<const TBgrImage> ReadMark(const std::string& path, TMarkImageCache* cache) {
@@ -45,6 +39,11 @@ const TStep* StepOrder(bool process_text, bool process_image) {
 }
 
 }  // namespace
+
+std::int32_t PercentToPixel(int size, std::int32_t percent) {
+  const double x = std::trunc(size * (percent / 100.0));
+  return static_cast<std::int32_t>(std::clamp(x, -2147483648.0, 2147483647.0));
+}
 
 bool IsNeutralColor(const TItemEffects& fx) {
   return fx.Brightness == 255 && fx.Contrast == 0 && fx.Saturation == 255;
@@ -70,8 +69,7 @@ TMarkPositions RenderItemEffects(const TBgrFrame& frame, const TItemEffects& fx,
         break;
       case TStep::Image:
         if (mark) {
-          BlendImageMark(frame, mark->View(), at.ImageX, at.ImageY, fx.ImageAlpha,
-                         fx.TransparentStyle);
+          BlendImageMark(frame, *mark, at.ImageX, at.ImageY, fx.ImageAlpha, fx.TransparentStyle);
         }
         break;
       case TStep::Color:

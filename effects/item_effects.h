@@ -82,6 +82,10 @@ struct TRenderOptions {
 
 bool IsNeutralColor(const TItemEffects& fx);
 
+// Where the watermark preview puts a mark placed at `percent` of a frame side of `size`
+// pixels: trunc(size * (percent / 100.0)).
+std::int32_t PercentToPixel(int size, std::int32_t percent);
+
 // Paints text mark, image mark and colour step in the order ProcessText/ProcessImage
 // choose, then the crop outline for the previews. The mark file is read before any pixel
 // changes, so a TEffectsError leaves the frame as it was. Returns the positions used.

@@ -1,4 +1,4 @@
-// The renderer's parts that need QtGui (text marks, BMP decoding, the offscreen GUI
+// The renderer's parts that need QtGui (text marks, mark image decoding, the offscreen GUI
 // application object of programs without windows) are built into a module of their own,
 // libkestrel_effects_qt.so, loaded the first time one of them is used. A conversion
 // without marks never loads Qt: its libraries would otherwise be mapped and relocated at
@@ -26,13 +26,13 @@ struct TQtEffectsModule {
   bool (*draw_text_mark)(const TBgrFrame& frame, const std::string& text, const TWaterFont& font,
                          int x, int y, std::string* error);
   TTextBox (*measure_text_mark)(const std::string& text, const TWaterFont& font, int x, int y);
-  bool (*decode_bmp)(const std::uint8_t* bytes, std::size_t size, const std::string& path,
-                     TBgrImage* image, std::string* error);
+  bool (*decode_mark)(const std::uint8_t* bytes, std::size_t size, const std::string& path,
+                      TBgrImage* image, std::string* error);
   void* (*start_offscreen_gui)();  // the application object, or null
   void (*stop_offscreen_gui)(void* application);
 };
 
-inline constexpr int kQtEffectsModuleVersion = 1;
+inline constexpr int kQtEffectsModuleVersion = 2;
 inline constexpr const char* kQtEffectsModuleEntry = "kestrel_effects_qt_module";
 inline constexpr const char* kQtEffectsModuleFile = "libkestrel_effects_qt.so";
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
-#include "effects/bmp_decode.h"
+#include "effects/mark_decode.h"
 #include "effects/qt_module.h"
 
 namespace kestrel {
@@ -34,9 +34,9 @@ bool DrawTextMarkEntry(const TBgrFrame& frame, const std::string& text, const TW
   return Guarded(error, [&] { DrawTextMark(frame, text, font, x, y); });
 }
 
-bool DecodeBmpEntry(const std::uint8_t* bytes, std::size_t size, const std::string& path,
-                    TBgrImage* image, std::string* error) {
-  return Guarded(error, [&] { *image = DecodeBmp(bytes, size, path); });
+bool DecodeMarkEntry(const std::uint8_t* bytes, std::size_t size, const std::string& path,
+                     TBgrImage* image, std::string* error) {
+  return Guarded(error, [&] { *image = DecodeMarkImage(bytes, size, path); });
 }
 
 char program_name[] = "kestrel";
@@ -59,7 +59,7 @@ void StopOffscreenGuiEntry(void* application) {
 
 const TQtEffectsModule kModule = {
     kQtEffectsModuleVersion, CheckTextSupportEntry, FontPixelSize,          DrawTextMarkEntry,
-    MeasureTextMark,         DecodeBmpEntry,        StartOffscreenGuiEntry, StopOffscreenGuiEntry,
+    MeasureTextMark,         DecodeMarkEntry,       StartOffscreenGuiEntry, StopOffscreenGuiEntry,
 };
 
 }  // namespace

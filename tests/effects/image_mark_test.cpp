@@ -16,7 +16,7 @@ Bgr MarkPixel(int x, int y) {
 }
 
 TBgrImage MakeMark(int width, int height) {
-  TBgrImage mark{width, height, std::vector<std::uint8_t>(3 * width * height)};
+  TBgrImage mark{width, height, std::vector<std::uint8_t>(3 * width * height), {}};
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const Bgr p = MarkPixel(x, y);
@@ -125,6 +125,61 @@ TEST(LoadMarkImage, RefusesAHugePictureByItsHeader) {
   TMarkImageCache cache;
   EXPECT_THROW(cache.Get(path), TEffectsError);
   EXPECT_EQ(MarkImageProblem(WriteBmp("fine.bmp", 3, 2, MarkPixel)), "");
+}
+
+TEST(LoadMarkImage, ReadsPngWithItsTransparencyAndJpeg) {
+  const std::string dir = TestDir();
+  QImage png(3, 1, QImage::Format_ARGB32);
+  png.setPixel(0, 0, qRgba(255, 0, 0, 255));
+  png.setPixel(1, 0, qRgba(0, 255, 0, 128));
+  png.setPixel(2, 0, qRgba(0, 0, 255, 0));
+  ASSERT_TRUE(png.save(QString::fromStdString(dir + "/mark.PNG"), "PNG"));
+  const TBgrImage marked = LoadMarkImage(dir + "/mark.PNG");
+  ASSERT_EQ(marked.width, 3);
+  EXPECT_EQ(marked.alpha, (std::vector<std::uint8_t>{255, 128, 0}));
+  EXPECT_EQ(marked.bytes[2], 255);  // red of pixel 0, in B, G, R order
+  EXPECT_EQ(marked.bytes[4], 255);  // green of pixel 1
+
+  png.fill(qRgba(10, 20, 30, 255));  // all opaque: no opacity is kept
+  ASSERT_TRUE(png.save(QString::fromStdString(dir + "/opaque.png"), "PNG"));
+  EXPECT_TRUE(LoadMarkImage(dir + "/opaque.png").alpha.empty());
+
+  QImage jpeg(16, 16, QImage::Format_RGB32);
+  jpeg.fill(qRgb(200, 100, 50));
+  ASSERT_TRUE(jpeg.save(QString::fromStdString(dir + "/mark.jpeg"), "JPEG", 100));
+  const TBgrImage photo = LoadMarkImage(dir + "/mark.jpeg");
+  ASSERT_EQ(photo.width, 16);
+  EXPECT_TRUE(photo.alpha.empty());
+  EXPECT_NEAR(photo.bytes[0], 50, 3);
+  EXPECT_NEAR(photo.bytes[2], 200, 3);
+  // A PNG wider than any mark is refused by its header, before its pixels are decoded.
+  QImage wide(kMaxMarkSide + 1, 1, QImage::Format_RGB32);
+  wide.fill(qRgb(0, 0, 0));
+  ASSERT_TRUE(wide.save(QString::fromStdString(dir + "/wide.png"), "PNG"));
+  EXPECT_NE(MarkImageProblem(dir + "/wide.png").find("it is 8193 x 1 pixels"), std::string::npos);
+
+  // The name decides the reader: a BMP named .jpg is refused.
+  const std::string bmp = WriteBmp("really.bmp", 2, 2, MarkPixel);
+  std::filesystem::copy_file(bmp, dir + "/really.jpg");
+  EXPECT_THROW(LoadMarkImage(dir + "/really.jpg"), TEffectsError);
+}
+
+TEST(BlendImageMark, OpacityScalesEachPixelsChange) {
+  // One mark pixel per opacity: opaque, half, none; the frame is grey 100, the mark 200.
+  TBgrImage mark{3, 1, std::vector<std::uint8_t>(9, 200), {255, 128, 0}};
+  const struct {
+    int style;
+    std::uint8_t want[3];
+  } cases[] = {
+      {1, {165, 132, 100}},  // opaque as without opacity: (88 * 100 + 168 * 200) >> 8
+      {2, {78, 88, 100}},    // opaque multiply 200 * 100 / 255 = 78
+  };
+  for (const auto& c : cases) {
+    TestFrame frame(3, 1);
+    frame.Fill({100, 100, 100});
+    BlendImageMark(frame.Frame(), mark, 0, 0, 168, c.style);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(frame.At(x, 0).g, c.want[x]) << c.style << " " << x;
+  }
 }
 
 TEST(MarkImageCache, ReadsAgainWhenThePathOrTheFileChanges) {

@@ -46,7 +46,9 @@ TEST(TextUtils, TimeTexts) {
   } cases[] = {
       {hms, "01:02:03.004", "3723.004"},
       {0, "00:00:00.000", "0.000"},
-      {999, "00:00:00.000", "0.000"},                           // below a millisecond is dropped
+      {999, "00:00:00.000", "0.000"},  // below a millisecond is dropped
+      {1999, "00:00:00.001", "0.001"},
+      {59999999, "00:00:59.999", "59.999"},
       {100 * 3600 * 1000000LL, "100:00:00.000", "360000.000"},  // hours not wrapped
       {-1500000, "-00:00:01.500", "-1.500"},  // sign in front, not inside each field
       {kNoTimestamp, "N/A", "N/A"},
