@@ -1,6 +1,10 @@
 // kestrel: the windows of the converter. Start-up: the application object, the splash, the
 // application title, the main window (identity, skin, libraries), then the event loop.
 #include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QTimer>
+#include <ctime>
 
 #include "app/global_object.h"
 #include "app/kestrel_application.h"
@@ -11,6 +15,35 @@
 #include "ui/common/desktop_service.h"
 #include "ui/common/qt_main_thread.h"
 #include "ui/main/main_window.h"
+
+namespace {
+
+// For the start-up benchmark (bench/gui): with KESTREL_STARTUP_REPORT set to a file, the
+// moment the main window first paints is written there (CLOCK_MONOTONIC nanoseconds) and
+// the program ends.
+class StartupReport : public QObject {
+ public:
+  explicit StartupReport(QString path) : path_(std::move(path)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint || done_) return false;
+    done_ = true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    QFile file(path_);
+    if (file.open(QIODevice::WriteOnly))
+      file.write(QByteArray::number(qint64(now.tv_sec) * 1000000000 + now.tv_nsec));
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    return false;
+  }
+
+ private:
+  QString path_;
+  bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   kestrel::app::KestrelApplication app(argc, argv);
@@ -35,6 +68,8 @@ int main(int argc, char** argv) {
       return QString::fromStdString(kestrel::jobs::OpenFolderCommandLine(
           kestrel::jobs::ReadPostActionCommands(settings), folder.toStdString()));
     });
+    StartupReport report(qEnvironmentVariable("KESTREL_STARTUP_REPORT"));
+    if (qEnvironmentVariableIsSet("KESTREL_STARTUP_REPORT")) window.installEventFilter(&report);
     window.show();
     splash.CloseWhenShowing(&window);
     result = app.exec();

@@ -162,8 +162,9 @@ bool ProfilePickerBox::eventFilter(QObject* watched, QEvent* event) {
   if (!list_->isVisible()) return false;
   if (event->type() == QEvent::ApplicationDeactivate) {
     CloseList();
-  } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
-             !IsPickerWidget(static_cast<QWidget*>(watched))) {
+  } else if (event->type() == QEvent::MouseButtonPress &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+             watched->isWidgetType() && !IsPickerWidget(static_cast<QWidget*>(watched))) {
     CloseList();
   }
   return false;

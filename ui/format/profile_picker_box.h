@@ -1,6 +1,6 @@
 // The profile picker of a window: the read-only format box showing the current profile's
 // name, its arrow button, and the drop-down list of categories and profiles, which opens
-// over the window next to the box. A press anywhere else, or the program losing the
+// over the window next to the box. A left press anywhere else, or the program losing the
 // focus, closes the list. Choosing a profile stores it as FormatName and FormatCode.
 #pragma once
 

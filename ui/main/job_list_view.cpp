@@ -11,17 +11,13 @@
 #include "ui/main/job_row_delegate.h"
 
 namespace kestrel::ui {
-namespace {
-
-QStringList LocalFiles(const QMimeData* data) {
+QStringList DroppedLocalFiles(const QMimeData* data) {
   QStringList files;
   if (!data || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls())
     if (url.isLocalFile()) files << url.toLocalFile();
   return files;
 }
-
-}  // namespace
 
 JobListView::JobListView(JobListModel& model, QWidget* parent) : QTreeView(parent), model_(model) {
   setModel(&model_);
@@ -52,7 +48,7 @@ JobListView::JobListView(JobListModel& model, QWidget* parent) : QTreeView(paren
 }
 
 void JobListView::dragEnterEvent(QDragEnterEvent* event) {
-  if (LocalFiles(event->mimeData()).isEmpty()) {
+  if (DroppedLocalFiles(event->mimeData()).isEmpty()) {
     event->ignore();
     return;
   }
@@ -60,7 +56,7 @@ void JobListView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void JobListView::dragMoveEvent(QDragMoveEvent* event) {
-  if (LocalFiles(event->mimeData()).isEmpty()) {
+  if (DroppedLocalFiles(event->mimeData()).isEmpty()) {
     event->ignore();
     return;
   }
@@ -68,7 +64,7 @@ void JobListView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void JobListView::dropEvent(QDropEvent* event) {
-  const QStringList files = LocalFiles(event->mimeData());
+  const QStringList files = DroppedLocalFiles(event->mimeData());
   if (files.isEmpty()) {
     event->ignore();
     return;

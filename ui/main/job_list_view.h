@@ -7,9 +7,14 @@
 #include <QStringList>
 #include <QTreeView>
 
+class QMimeData;
+
 namespace kestrel::ui {
 
 class JobListModel;
+
+// The local files and folders a drag carries (empty for anything else).
+QStringList DroppedLocalFiles(const QMimeData* data);
 
 class JobListView : public QTreeView {
   Q_OBJECT

@@ -164,10 +164,10 @@ void MainWindow::ReadStartSettings() {
       settings::ReadFormatName(settings_, settings::FormatNameReader::kStartup));
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (shown_once_) return;
-  shown_once_ = true;
+void MainWindow::paintEvent(QPaintEvent* event) {
+  QMainWindow::paintEvent(event);
+  if (painted_once_) return;
+  painted_once_ = true;
   // The libraries load once the window is on the screen, so it shows at once.
   QTimer::singleShot(0, this, &MainWindow::LoadLibraries);
 }

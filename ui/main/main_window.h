@@ -122,7 +122,10 @@ class MainWindow : public QMainWindow {
   void RunFinished();
 
  protected:
-  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  // Files and folders dropped anywhere on the window are added as on the list.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -230,7 +233,7 @@ class MainWindow : public QMainWindow {
   bool exit_without_asking_ = false;
   bool closing_ = false;
   bool cancelling_ = false;
-  bool shown_once_ = false;
+  bool painted_once_ = false;
   bool first_batch_ = true;                      // of the current add
   std::vector<jobs::TAddSkip> not_added_;        // in the current add
   std::vector<std::string> add_warnings_shown_;  // in the current add

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "jobs/profile_defaults.h"
 #include "settings/output_folder.h"
 #include "settings/settings_keys.h"
 #include "ui/common/desktop_service.h"
@@ -27,8 +28,15 @@ void MainWindow::ConnectFormatPanel() {
   connect(start_button_2_, &QPushButton::clicked, this, &MainWindow::StartConversion);
 }
 
-// The boxes show the current profile whenever the format box's text changes.
+// The boxes show the current profile whenever the format box's text changes. A profile
+// nobody has tuned gets its catalogue defaults stored first, as Default would: what the
+// boxes show is then what a conversion uses (without them it would convert with other
+// readers' defaults, or without video at all).
 void MainWindow::LoadProfile() {
+  if (!jobs::ProfileIsTuned(settings_, format_code_) &&
+      !jobs::WriteProfileDefaults(catalogue_, settings_, format_code_))
+    log_ << QString::fromStdString("defaults of profile " + std::to_string(format_code_) + ": " +
+                                   settings_.LastErrMsg());
   panel_.Load(format_code_);
   boxes_->Refresh();
 }

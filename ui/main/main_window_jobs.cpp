@@ -1,6 +1,8 @@
 // The job list of the main window: adding files (through the open-file dialog or dropped
 // from a file manager, probed off the GUI thread), removing, clearing, the check boxes,
 // the enabling of the commands, and the per-file dialogs and the preview of a row.
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMetaObject>
@@ -34,7 +36,19 @@ QStringList OpenFileFilters() {
 
 }  // namespace
 
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedLocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedLocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  AddPaths(files, true);
+}
+
 void MainWindow::ConnectJobList() {
+  setAcceptDrops(true);
   probe_queue_ = std::make_unique<jobs::TProbeQueue>(probe_, [this] {
     // A worker thread: only note it; the results are taken on the GUI thread.
     if (!probes_posted_.exchange(true))
