@@ -23,6 +23,7 @@ void TProbeQueue::Enqueue(const std::vector<std::string>& files) {
     std::lock_guard lock(mutex_);
     for (const std::string& file : files) {
       outstanding_[next_queued_] = file;
+      outstanding_names_.insert(file);
       waiting_.emplace_back(next_queued_++, file);
     }
   }
@@ -50,15 +51,22 @@ void TProbeQueue::Work() {
   }
 }
 
-std::vector<TProbedFile> TProbeQueue::TakeReady() {
+std::vector<TProbedFile> TProbeQueue::TakeReady(size_t max_count) {
   std::lock_guard lock(mutex_);
   std::vector<TProbedFile> ready;
-  for (auto it = done_.begin(); it != done_.end() && it->first == next_taken_;
+  for (auto it = done_.begin();
+       it != done_.end() && it->first == next_taken_ && ready.size() < max_count;
        it = done_.erase(it)) {
+    outstanding_names_.erase(outstanding_names_.find(it->second.file));
     outstanding_.erase(next_taken_++);
     ready.push_back(std::move(it->second));
   }
   return ready;
+}
+
+bool TProbeQueue::HasReady() const {
+  std::lock_guard lock(mutex_);
+  return !done_.empty() && done_.begin()->first == next_taken_;
 }
 
 int TProbeQueue::Outstanding() const {
@@ -68,9 +76,7 @@ int TProbeQueue::Outstanding() const {
 
 bool TProbeQueue::Contains(const std::string& file) const {
   std::lock_guard lock(mutex_);
-  for (const auto& [number, queued] : outstanding_)
-    if (queued == file) return true;
-  return false;
+  return outstanding_names_.count(file) > 0;
 }
 
 }  // namespace kestrel::jobs

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -36,8 +38,11 @@ class TProbeQueue {
   TProbeQueue& operator=(const TProbeQueue&) = delete;
 
   void Enqueue(const std::vector<std::string>& files);
-  // The results ready, in queue order, up to the first file still being probed.
-  std::vector<TProbedFile> TakeReady();
+  // The results ready, in queue order, up to the first file still being probed, at most
+  // `max_count` of them.
+  std::vector<TProbedFile> TakeReady(size_t max_count = SIZE_MAX);
+  // True when a result is ready to take.
+  bool HasReady() const;
   // Files queued and not yet taken (being probed, waiting, or ready).
   int Outstanding() const;
   // True when `file` is queued and not yet taken.
@@ -53,6 +58,7 @@ class TProbeQueue {
   std::deque<std::pair<std::uint64_t, std::string>> waiting_;  // guarded by mutex_
   std::map<std::uint64_t, TProbedFile> done_;                  // guarded by mutex_
   std::map<std::uint64_t, std::string> outstanding_;           // guarded by mutex_
+  std::unordered_multiset<std::string> outstanding_names_;     // guarded by mutex_
   std::uint64_t next_queued_ = 0;                              // guarded by mutex_
   std::uint64_t next_taken_ = 0;                               // guarded by mutex_
   bool stopping_ = false;                                      // guarded by mutex_

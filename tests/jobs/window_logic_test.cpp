@@ -34,7 +34,9 @@ TEST(ProbeQueue, ResultsComeBackInQueueOrder) {
   std::vector<TProbedFile> taken;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (taken.size() < 5 && std::chrono::steady_clock::now() < deadline) {
-    for (TProbedFile& probed : queue.TakeReady()) taken.push_back(std::move(probed));
+    std::vector<TProbedFile> batch = queue.TakeReady(2);
+    EXPECT_LE(batch.size(), 2u);
+    for (TProbedFile& probed : batch) taken.push_back(std::move(probed));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   ASSERT_EQ(taken.size(), 5u);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an executable in <build>/bin or a shared library built in <build> has a
-# DT_NEEDED entry for libav*, libsw* or SDL2: those are opened at run time only.
+# DT_NEEDED entry for libav*, libsw* or SDL2: those are opened at run time only. The
+# tests' own folder (test-tmp) is left out: loader tests copy the system's media
+# libraries there.
 #   check_dt_needed.sh <build folder>
 set -euo pipefail
 build=${1:?build folder}
@@ -20,7 +22,8 @@ while IFS= read -r -d '' file; do
     failed=1
   fi
 done < <(find "$build/bin" -type f -print0 2>/dev/null
-         find "$build" -path "$build/CMakeFiles" -prune -o -type f -name '*.so*' -print0)
+         find "$build" \( -path "$build/CMakeFiles" -o -path "$build/test-tmp" \) -prune \
+           -o -type f -name '*.so*' -print0)
 
 if [[ $checked -eq 0 ]]; then
   echo "no ELF file found under $build"

@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "app/skins.h"
+#include "ui/common/row_painting.h"
 #include "ui/common/skin_style.h"
 #include "ui/format/picker_icons.h"
 #include "ui/format/picker_list_model.h"
@@ -24,9 +25,7 @@ void PickerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const QRect rect = option.rect;
   if (option.state & QStyle::State_Selected) {
     painter->fillRect(rect, Qt::white);
-    painter->setPen(SkinColour(app::kFocusFrame));
-    painter->drawRect(rect.adjusted(1, 1, -2, -2));
-    painter->fillRect(rect.adjusted(2, 2, -2, -2), SkinColour(app::kFocusFill));
+    PaintFocusedItem(painter, rect);
   } else {
     painter->fillRect(rect, SkinColour(app::kPickerRowFill));
   }
@@ -50,9 +49,7 @@ void PickerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     text_rect = QRect(left + 25, rect.top(), rect.right() - left - 25, rect.height());
   }
   painter->setFont(font);
-  const QString text = QFontMetrics(font).elidedText(QString::fromStdString(row->text),
-                                                     Qt::ElideRight, text_rect.width());
-  painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  DrawOneLine(painter, text_rect, QString::fromStdString(row->text), QFontMetrics(font));
   painter->restore();
 }
 

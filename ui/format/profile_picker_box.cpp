@@ -96,8 +96,9 @@ void ProfilePickerBox::OpenList(const QString& name) {
 void ProfilePickerBox::PlaceList() {
   QWidget* host = list_->parentWidget();
   const int rows = model_.rowCount();
-  const int row_height = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : kPickerRowHeight;
-  const int wanted = std::min(rows * row_height + row_height, 386 * row_height / kPickerRowHeight);
+  // The height rule counts rows of 20 pixels; a larger font makes the rows taller.
+  const int row_height = std::max(kPickerRowHeight, list_->sizeHintForRow(0));
+  const int wanted = settings::DropDownListHeight(rows) * row_height / kPickerRowHeight;
   const QRect box(mapTo(host, QPoint(0, 0)), size());
   const int below = host->height() - box.bottom() - 1;
   const int above = box.top();

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "app/skins.h"
+#include "ui/common/row_painting.h"
 #include "ui/common/skin_style.h"
 #include "ui/main/job_list_model.h"
 
@@ -72,9 +73,7 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   }
   painter->setPen(Qt::black);
   painter->setFont(option.font);
-  const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                     Qt::ElideRight, text_rect.width());
-  painter->drawText(text_rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  DrawOneLine(painter, text_rect, index.data(Qt::DisplayRole).toString(), option.fontMetrics);
   painter->restore();
 }
 

@@ -7,7 +7,10 @@
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
+#include <optional>
+#include <unordered_set>
 
 #include "jobs/open_file_filter.h"
 #include "jobs/status_lines.h"
@@ -19,6 +22,21 @@
 
 namespace kestrel::ui {
 namespace {
+
+std::optional<RowDialog> DialogOf(jobs::TJobCommand command) {
+  switch (command) {
+    case jobs::TJobCommand::kCrop:
+      return RowDialog::kCrop;
+    case jobs::TJobCommand::kTrim:
+      return RowDialog::kTrim;
+    case jobs::TJobCommand::kEffects:
+      return RowDialog::kEffects;
+    case jobs::TJobCommand::kFileInfo:
+      return RowDialog::kFileInfo;
+    default:
+      return std::nullopt;
+  }
+}
 
 // The open-file dialog's entries: each description as it stands, then its patterns for
 // matching (the dialog shows only the description).
@@ -93,10 +111,12 @@ void MainWindow::AddPaths(const QStringList& paths, bool expand_folders) {
     names.push_back(QFileInfo(path).absoluteFilePath().toStdString());
   if (expand_folders) names = jobs::ExpandFolders(names);
   // Folders, files listed already and files waiting for their probe are skipped here.
+  std::unordered_set<std::string> taken;
+  for (int row = 0; row < jobs_.Count(); ++row) taken.insert(jobs_.Row(row).Caption);
   std::vector<std::string> files;
   for (const std::string& name : names) {
-    if (QFileInfo(QString::fromStdString(name)).isDir() || jobs_.Contains(name) ||
-        probe_queue_->Contains(name) || std::find(files.begin(), files.end(), name) != files.end())
+    if (QFileInfo(QString::fromStdString(name)).isDir() || probe_queue_->Contains(name) ||
+        !taken.insert(name).second)
       continue;
     files.push_back(name);
   }
@@ -120,8 +140,11 @@ void MainWindow::OnProbesReady() {
 }
 
 void MainWindow::TakeProbeResults() {
-  const std::vector<jobs::TProbedFile> probed = probe_queue_->TakeReady();
+  // A bounded batch per pass keeps every pass short; the rest follows in the next one.
+  constexpr size_t kBatch = 50;
+  const std::vector<jobs::TProbedFile> probed = probe_queue_->TakeReady(kBatch);
   if (probed.empty()) return;
+  if (probe_queue_->HasReady()) QTimer::singleShot(0, this, &MainWindow::OnProbesReady);
   const jobs::TAddReport report = job_model_->AddProbed(probed, settings_, catalogue_);
   for (const jobs::TAddSkip& skip : report.skipped) not_added_.push_back(skip);
   for (const std::string& warning : report.warnings) {
@@ -184,24 +207,9 @@ void MainWindow::ChangeChecks(void (jobs::TJobList::*change)()) {
 }
 
 jobs::TCommandContext MainWindow::CommandContext(jobs::TJobCommand command) const {
-  bool dialog = false;
-  switch (command) {
-    case jobs::TJobCommand::kCrop:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kCrop)]);
-      break;
-    case jobs::TJobCommand::kTrim:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kTrim)]);
-      break;
-    case jobs::TJobCommand::kEffects:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kEffects)]);
-      break;
-    case jobs::TJobCommand::kFileInfo:
-      dialog = static_cast<bool>(row_dialogs_[static_cast<size_t>(RowDialog::kFileInfo)]);
-      break;
-    default:
-      break;
-  }
-  return {jobs_, run_ && run_->Running(), ever_added_, dialog};
+  const std::optional<RowDialog> dialog = DialogOf(command);
+  const bool present = dialog && row_dialogs_[static_cast<size_t>(*dialog)];
+  return {jobs_, run_ && run_->Running(), ever_added_, present};
 }
 
 void MainWindow::UpdateButtons() {

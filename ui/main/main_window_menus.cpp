@@ -140,24 +140,29 @@ const std::optional<TJobCommand> kEditMenuCommands[] = {
     TJobCommand::kCheck,    TJobCommand::kUncheck};
 }  // namespace
 
+namespace {
+
+// Enables each entry of a menu built from `commands` by the rules of `place`.
+template <size_t N>
+void UpdateMenu(QMenu* menu, const std::optional<TJobCommand> (&commands)[N],
+                jobs::TCommandPlace place,
+                const std::function<jobs::TCommandContext(TJobCommand)>& context) {
+  const QList<QAction*> actions = menu->actions();
+  for (int i = 0; i < actions.size() && i < static_cast<int>(N); ++i)
+    if (const auto command = commands[i])
+      actions[i]->setEnabled(jobs::CommandEnabled(*command, place, context(*command)));
+}
+
+}  // namespace
+
 void MainWindow::UpdateListMenu() {
-  const QList<QAction*> actions = list_menu_->actions();
-  for (int i = 0; i < actions.size() && i < static_cast<int>(std::size(kListMenuCommands)); ++i) {
-    const auto command = kListMenuCommands[i];
-    if (command)
-      actions[i]->setEnabled(
-          jobs::CommandEnabled(*command, jobs::TCommandPlace::kListMenu, CommandContext(*command)));
-  }
+  UpdateMenu(list_menu_, kListMenuCommands, jobs::TCommandPlace::kListMenu,
+             [this](TJobCommand command) { return CommandContext(command); });
 }
 
 void MainWindow::UpdateEditMenu() {
-  const QList<QAction*> actions = edit_menu_->actions();
-  for (int i = 0; i < actions.size() && i < static_cast<int>(std::size(kEditMenuCommands)); ++i) {
-    const auto command = kEditMenuCommands[i];
-    if (command)
-      actions[i]->setEnabled(
-          jobs::CommandEnabled(*command, jobs::TCommandPlace::kEditMenu, CommandContext(*command)));
-  }
+  UpdateMenu(edit_menu_, kEditMenuCommands, jobs::TCommandPlace::kEditMenu,
+             [this](TJobCommand command) { return CommandContext(command); });
 }
 
 void MainWindow::ShowListMenu(const QPoint& global_position) {
