@@ -9,6 +9,7 @@
 #include "app/global_object.h"
 #include "app/kestrel_application.h"
 #include "app/splash_window.h"
+#include "app/window_wiring.h"
 #include "jobs/run_control.h"
 #include "medialib/main_thread.h"
 #include "settings/locations.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     kestrel::ui::MainWindow window;
+    kestrel::app::InstallWindows(window);
     kestrel::ui::InstallEditingDialogs(window);
     // The folder opener follows the settings file's command at each use.
     const std::string settings_file = window.Identity().SettingsFile();

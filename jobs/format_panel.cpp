@@ -48,6 +48,32 @@ bool IsTypedBox(TPanelBox box) {
          box == TPanelBox::kSampleRate || box == TPanelBox::kAudioBitRate;
 }
 
+std::string_view BoxName(TPanelBox box) {
+  switch (box) {
+    case TPanelBox::kVideoSize:
+      return "Frame size";
+    case TPanelBox::kVideoEncoder:
+      return "Video encoder";
+    case TPanelBox::kVideoBitRate:
+      return "Video bit rate";
+    case TPanelBox::kFrameRate:
+      return "Frame rate";
+    case TPanelBox::kZoom:
+      return "Zoom";
+    case TPanelBox::kSampleRate:
+      return "Sample rate";
+    case TPanelBox::kAudioEncoder:
+      return "Audio encoder";
+    case TPanelBox::kAudioBitRate:
+      return "Audio bit rate";
+    case TPanelBox::kChannel:
+      return "Channels";
+    case TPanelBox::kVolume:
+      return "Volume";
+  }
+  return "";
+}
+
 ProfileSetting SettingOf(TPanelBox box) {
   switch (box) {
     case TPanelBox::kVideoSize:
@@ -119,7 +145,7 @@ void TFormatPanel::LoadValue(TPanelBox box, TPanelLoadRule rule) {
 void TFormatPanel::LoadZoom(TPanelLoadRule rule) {
   TPanelBoxState& zoom = Mutable(TPanelBox::kZoom);
   if (rule != TPanelLoadRule::kMainWindow) {
-    zoom.items.assign(kInitialZoomItems.begin(), kInitialZoomItems.end());
+    zoom.items.assign(kDialogZoomItems.begin(), kDialogZoomItems.end());
     zoom.enabled = true;
     SelectItem(TPanelBox::kZoom,
                ZoomIndexOf(settings::ReadPara(settings_, code_, ProfileSetting::kZoom,

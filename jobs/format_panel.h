@@ -36,17 +36,21 @@ inline constexpr std::array<TPanelBox, 10> kPanelBoxes = {
     TPanelBox::kAudioEncoder, TPanelBox::kAudioBitRate, TPanelBox::kChannel,
     TPanelBox::kVolume};
 
-// The zoom items once a profile is loaded, and before (the format settings dialog keeps
-// the latter). Their index is the stored mode: 0 "full", 1 "lbox", 2 "pan"; index 3 is
-// "center", which only the dialog stores and no item shows.
+// The zoom items once a profile is loaded, and before. Their index is the stored mode:
+// 0 "full", 1 "lbox", 2 "pan"; index 3 is "center", which only the format settings dialog
+// offers (kDialogZoomItems): the main window's panel shows no item for it.
 inline constexpr std::array<std::string_view, 3> kZoomItems = {"Full Screen", "Letter Box",
                                                                "Pan and Scan"};
 inline constexpr std::array<std::string_view, 3> kInitialZoomItems = {"Full screen", "Letterbox",
                                                                       "Pan and Scan"};
+inline constexpr std::array<std::string_view, 4> kDialogZoomItems = {"Full screen", "Letterbox",
+                                                                     "Pan and Scan", "Center"};
 inline constexpr int kCenterZoomIndex = 3;
 
 // True for the boxes a user can type into.
 bool IsTypedBox(TPanelBox box);
+// The box's name for people ("Video encoder"), unique among the ten.
+std::string_view BoxName(TPanelBox box);
 // The profile setting a box shows.
 settings::ProfileSetting SettingOf(TPanelBox box);
 

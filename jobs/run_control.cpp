@@ -7,6 +7,7 @@
 
 #include "jobs/frame_hook.h"
 #include "jobs/shell_words.h"
+#include "jobs/short_path.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "settings/settings_keys.h"
@@ -27,26 +28,6 @@ int RunShellCommand(const std::string& command) {
   const int status = std::system(command.c_str());
   if (status == -1) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool IsContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-// Characters of a UTF-8 text (bytes that start a character).
-size_t CharacterCount(const std::string& text) {
-  return static_cast<size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuationByte(c); }));
-}
-
-// The first `count` characters, never cutting one in two.
-std::string FirstCharacters(const std::string& text, size_t count) {
-  size_t end = 0;
-  for (size_t taken = 0; end < text.size() && taken < count; ++taken) {
-    ++end;
-    while (end < text.size() && IsContinuationByte(text[end])) ++end;
-  }
-  return text.substr(0, end);
 }
 
 }  // namespace
@@ -70,14 +51,6 @@ int ProgressPercent(const TProgressInfo& info) {
   if (info.TotalDuration <= 0 || info.CurrentDuration <= 0) return 0;
   const std::int64_t percent = info.CurrentDuration * 100 / info.TotalDuration;
   return static_cast<int>(std::min<std::int64_t>(percent, 100));
-}
-
-std::string ShortCaption(const std::string& caption) {
-  if (CharacterCount(caption) < 51) return caption;
-  const size_t slash = caption.find_last_of('/');
-  const size_t dot = caption.find_last_of('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  return FirstCharacters(caption, 44) + ".." + (has_ext ? caption.substr(dot) : std::string());
 }
 
 TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,

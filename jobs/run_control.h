@@ -19,6 +19,7 @@
 #include "jobs/job_list.h"
 #include "jobs/output_claims.h"
 #include "jobs/run_plan.h"
+#include "jobs/short_path.h"  // ShortCaption
 #include "settings/ini_file.h"
 
 namespace kestrel::jobs {
@@ -33,10 +34,6 @@ std::optional<TThreadPriority> ThreadPriorityOf(int setting);
 
 // The running job's share of its expected length, 0..100; 0 while the length is unknown.
 int ProgressPercent(const TProgressInfo& info);
-
-// The caption as the progress window shows it: whole when shorter than 51 characters,
-// else its first 44 characters, ".." and its extension (with the dot).
-std::string ShortCaption(const std::string& caption);
 
 // What the progress window shows for one progress report.
 struct TProgressTexts {

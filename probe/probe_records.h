@@ -40,6 +40,7 @@ struct TVideoStreamInfo {
   std::int32_t PixelFormat = -1;   // the libraries' pixel-format number
   std::int32_t FrameRateNum = -1;  // the stream's real base frame rate
   std::int32_t FrameRateDen = -1;
+  std::int64_t FrameCount = -1;  // frames the container declares; -1 when it does not say
   // Degrees the pictures are turned clockwise to stand upright (0, 90, 180, 270): phones
   // store the turn with the stream. Width and Height are those of the stored pictures.
   std::int32_t Rotation = -1;

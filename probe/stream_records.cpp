@@ -141,6 +141,7 @@ bool TCustomAVProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& info
   info.PixelFormat = codec->format;
   info.FrameRateNum = stream->r_frame_rate.num;
   info.FrameRateDen = stream->r_frame_rate.den;
+  if (stream->nb_frames > 0) info.FrameCount = stream->nb_frames;
   info.Rotation = UprightRotation(stream);
   return true;
 }

@@ -121,14 +121,18 @@ bool ProfilePicker::ChooseProfile(int row, IniFile& settings) const {
   return WriteChosenProfile(settings, rows_[row].info.Code, rows_[row].text);
 }
 
-bool ProfilePicker::SaveCategoryState(IniFile& settings) const {
+std::vector<IniFile::Entry> ProfilePicker::CategoryStateEntries() const {
   std::vector<IniFile::Entry> entries;
   for (const PickerRow& row : rows_) {
     if (!row.info.IsCategory) continue;
     entries.push_back({std::string(kCategoryStateSection), std::to_string(row.info.Code),
                        row.info.Collapsed ? "1" : "0"});
   }
-  return settings.WriteEntries(entries);
+  return entries;
+}
+
+bool ProfilePicker::SaveCategoryState(IniFile& settings) const {
+  return settings.WriteEntries(CategoryStateEntries());
 }
 
 int BuiltListHeight(int rows, int row_height) {

@@ -69,6 +69,8 @@ class ProfilePicker {
   // Writes every category row's Collapsed state under its number in "lstformat" (one
   // write; categories that share a number share a key, the later row wins).
   bool SaveCategoryState(IniFile& settings) const;
+  // The entries SaveCategoryState writes, for a caller that stores them with others.
+  std::vector<IniFile::Entry> CategoryStateEntries() const;
 
  private:
   void InsertProfileRows(int category_row);

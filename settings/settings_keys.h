@@ -31,6 +31,8 @@ inline constexpr std::string_view kDescription = "Description";  // in a profile
 // Shell commands for opening a folder (the folder is appended) and shutting down.
 inline constexpr std::string_view kOpenFolderCommand = "OpenFolderCommand";
 inline constexpr std::string_view kShutDownCommand = "ShutDownCommand";
+// How many files convert at once (1 unless the user chose more in Preferences).
+inline constexpr std::string_view kConversionsAtOnce = "ConversionsAtOnce";
 }  // namespace key
 
 // Output folder ("OutPutDir"), default DefaultOutputFolder(). Checked when used

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "jobs/format_dialog_store.h"
 #include "tests/jobs/jobs_test_files.h"
 
 namespace kestrel::jobs {
@@ -254,6 +255,7 @@ TEST_F(FormatPanelTest, DialogRulesUseTheStoredIndexes) {
   EXPECT_EQ(panel_.Box(TPanelBox::kVideoBitRate).text, "1234");
   EXPECT_EQ(panel_.Box(TPanelBox::kSampleRate).text, "48000");
   EXPECT_EQ(panel_.Box(TPanelBox::kZoom).index, kCenterZoomIndex);
+  EXPECT_EQ(panel_.Box(TPanelBox::kZoom).text, "Center");  // the dialog shows and offers it
   EXPECT_EQ(panel_.Box(TPanelBox::kZoom).items[0], "Full screen");
   panel_.Load(7, TPanelLoadRule::kDialogProfileChange);
   EXPECT_EQ(panel_.Box(TPanelBox::kVideoBitRate).index, -1);
@@ -262,6 +264,36 @@ TEST_F(FormatPanelTest, DialogRulesUseTheStoredIndexes) {
   const auto entries = panel_.EntriesOf(TPanelBox::kZoom, messages);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].value, "center");
+}
+
+TEST_F(FormatPanelTest, TheDialogStoresTheWholeProfileOrNothing) {
+  panel_.Load(7, TPanelLoadRule::kDialogShow);
+  TFormatDialogStore store = FormatDialogEntries(panel_, "Seven", {{"lstformat", "2", "0"}});
+  ASSERT_FALSE(store.incomplete);
+  ASSERT_TRUE(settings_.WriteEntries(store.entries));
+  EXPECT_EQ(Stored("Description"), "Seven");
+  EXPECT_EQ(Stored("paraVolume"), "128");  // no stored index: the first item, 50%
+  EXPECT_EQ(Stored("paraZoom"), "full");
+  EXPECT_EQ(Stored("paraAudioEncoder"), "libfaac");
+  EXPECT_EQ(settings_.ReadString("settings", "FormatCode", ""), "7");
+  EXPECT_EQ(settings_.ReadString("settings", "FormatName", ""), "Seven");
+  EXPECT_EQ(settings_.ReadString("lstformat", "2", ""), "0");
+
+  // A stored index outside its list leaves the box without a value: nothing is stored and
+  // the message names the box.
+  ASSERT_TRUE(settings_.WriteEntries({{"formatInfo7", "iChannel", "5"}}));
+  panel_.Load(7, TPanelLoadRule::kDialogShow);
+  store = FormatDialogEntries(panel_, "Seven", {});
+  EXPECT_EQ(store.incomplete, TPanelBox::kChannel);
+  EXPECT_TRUE(store.entries.empty());
+  ASSERT_EQ(store.messages.size(), 1u);
+  EXPECT_EQ(store.messages[0].text, "Please choose a value for \"Channels\".");
+
+  panel_.SelectItem(TPanelBox::kChannel, 0);
+  panel_.SelectItem(TPanelBox::kVolume, 4);  // "abc%"
+  store = FormatDialogEntries(panel_, "Seven", {});
+  EXPECT_EQ(store.incomplete, TPanelBox::kVolume);
+  EXPECT_TRUE(store.entries.empty());
 }
 
 TEST(FormatPanelKeys, TypingFilters) {

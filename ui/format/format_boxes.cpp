@@ -20,22 +20,21 @@ namespace {
 struct BoxLabel {
   TPanelBox box;
   const char* label;
-  const char* accessible;
 };
 
 constexpr BoxLabel kVideoLabels[] = {
-    {TPanelBox::kVideoSize, "Frame Size:", "Frame size"},
-    {TPanelBox::kVideoEncoder, "Encoder:", "Video encoder"},
-    {TPanelBox::kVideoBitRate, "BitRate (Kbps):", "Video bit rate"},
-    {TPanelBox::kFrameRate, "FrameRate (Fps):", "Frame rate"},
-    {TPanelBox::kZoom, "Zoom:", "Zoom"},
+    {TPanelBox::kVideoSize, "Frame Size:"},
+    {TPanelBox::kVideoEncoder, "Encoder:"},
+    {TPanelBox::kVideoBitRate, "BitRate (Kbps):"},
+    {TPanelBox::kFrameRate, "FrameRate (Fps):"},
+    {TPanelBox::kZoom, "Zoom:"},
 };
 constexpr BoxLabel kAudioLabels[] = {
-    {TPanelBox::kSampleRate, "SampleRate (Hz):", "Sample rate"},
-    {TPanelBox::kAudioEncoder, "Encoder:", "Audio encoder"},
-    {TPanelBox::kAudioBitRate, "BitRate (Kbps):", "Audio bit rate"},
-    {TPanelBox::kChannel, "Channel:", "Channels"},
-    {TPanelBox::kVolume, "Volume:", "Volume"},
+    {TPanelBox::kSampleRate, "SampleRate (Hz):"},
+    {TPanelBox::kAudioEncoder, "Encoder:"},
+    {TPanelBox::kAudioBitRate, "BitRate (Kbps):"},
+    {TPanelBox::kChannel, "Channel:"},
+    {TPanelBox::kVolume, "Volume:"},
 };
 
 QStringList ItemsOf(const jobs::TPanelBoxState& state) {
@@ -67,7 +66,9 @@ FormatBoxes::FormatBoxes(jobs::TFormatPanel& panel, BoxStoring storing, QWidget*
     grid->setColumnStretch(1, 1);
     grid->setVerticalSpacing(4);
     for (size_t i = 0; i < count; ++i) {
-      QComboBox* combo = MakeBox(labels[i].box, QString::fromLatin1(labels[i].accessible));
+      const std::string_view name = jobs::BoxName(labels[i].box);
+      QComboBox* combo =
+          MakeBox(labels[i].box, QString::fromLatin1(name.data(), static_cast<int>(name.size())));
       auto* label = new QLabel(QString::fromLatin1(labels[i].label), group);
       label->setBuddy(combo);
       grid->addWidget(label, static_cast<int>(i), 0);
@@ -163,6 +164,8 @@ bool FormatBoxes::FilterKey(TPanelBox box, QKeyEvent* event) {
   }
   const QString text = event->text();
   if (text.isEmpty()) return false;
+  // Control with a key is a shortcut (paste, undo, select all), never typing.
+  if (event->modifiers() & Qt::ControlModifier) return false;
   const char32_t key = text.front().unicode();
   if (key < 0x20 && key != jobs::kBackspaceKey) return false;  // Tab, Escape, Ctrl+letter
   if (key == 0x7F) return false;                               // Delete

@@ -10,9 +10,11 @@
 
 namespace kestrel::ui {
 
-ProfilePickerBox::ProfilePickerBox(settings::IniFile& settings, QWidget* parent)
+ProfilePickerBox::ProfilePickerBox(settings::IniFile& settings, QWidget* parent,
+                                   PickerChoice choice)
     : QWidget(parent),
       settings_(settings),
+      choice_(choice),
       format_box_(new QLineEdit(this)),
       arrow_(new QToolButton(this)),
       list_(new PickerListView(model_, this)) {
@@ -42,11 +44,16 @@ ProfilePickerBox::~ProfilePickerBox() {
   qApp->removeEventFilter(this);
 }
 
+QString ProfilePickerBox::CurrentName() const {
+  if (choice_ == PickerChoice::kEditOnly) return current_name_;
+  return QString::fromStdString(
+      settings::ReadFormatName(settings_, settings::FormatNameReader::kPicker));
+}
+
 void ProfilePickerBox::Build() {
   CloseList();
   model_.Rebuild(settings_);
-  const QString name = QString::fromStdString(
-      settings::ReadFormatName(settings_, settings::FormatNameReader::kPicker));
+  const QString name = CurrentName();
   format_box_->setText(name);
   list_->setCurrentIndex(model_.index(model_.SelectByName(name)));
 }
@@ -56,8 +63,7 @@ void ProfilePickerBox::ToggleFromArrow() {
     CloseList();
     return;
   }
-  const QString name = QString::fromStdString(
-      settings::ReadFormatName(settings_, settings::FormatNameReader::kPicker));
+  const QString name = CurrentName();
   format_box_->setText(name);
   OpenList(name);
 }
@@ -67,8 +73,7 @@ void ProfilePickerBox::ToggleFromBox() {
     CloseList();
     return;
   }
-  OpenList(QString::fromStdString(
-      settings::ReadFormatName(settings_, settings::FormatNameReader::kPicker)));
+  OpenList(CurrentName());
 }
 
 void ProfilePickerBox::OpenList(const QString& name) {
@@ -120,11 +125,12 @@ void ProfilePickerBox::CloseList() {
 void ProfilePickerBox::Choose(int row) {
   const settings::PickerRow* picked = model_.RowAt(row);
   if (!picked || !picked->info.IsProfile) return;
-  if (!model_.Picker().ChooseProfile(row, settings_)) {
+  if (choice_ == PickerChoice::kStored && !model_.Picker().ChooseProfile(row, settings_)) {
     emit StoreFailed(QString::fromStdString(settings_.LastErrMsg()));
     return;
   }
   const QString name = QString::fromStdString(picked->text);
+  current_name_ = name;
   const int code = picked->info.Code;
   CloseList();
   emit ProfileChosen(code, name);

@@ -21,11 +21,11 @@
 #include "settings/settings_keys.h"
 #include "ui/common/dialog_service.h"
 #include "ui/common/skin_style.h"
+#include "ui/windows/progress_window.h"
 #include "ui/format/format_boxes.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
-#include "ui/main/run_progress_dialog.h"
 
 namespace kestrel::ui {
 namespace {
@@ -97,7 +97,7 @@ void MainWindow::BuildLayout() {
   status_ = new QLabel(this);
   status_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(status_, 1);
-  progress_ = new RunProgressDialog(this);
+  progress_ = new ProgressWindow(this);
 }
 
 QWidget* MainWindow::BuildToolBar() {

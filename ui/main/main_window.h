@@ -35,7 +35,7 @@ class FormatBoxes;
 class JobListModel;
 class JobListView;
 class ProfilePickerBox;
-class RunProgressDialog;
+class ProgressWindow;
 
 struct MainWindowSetup {
   std::string settings_file;   // empty: the program's own (settings/locations.h)
@@ -93,7 +93,7 @@ class MainWindow : public QMainWindow {
   QMenu* EditMenu() const { return edit_menu_; }
   QMenu* SkinMenu() const { return skin_menu_; }
   QMenu* HelpMenu() const { return help_menu_; }
-  RunProgressDialog* ProgressDialog() const { return progress_; }
+  ProgressWindow* ProgressDialog() const { return progress_; }
   QString StatusLine() const;
   int FormatCode() const { return format_code_; }
   const QString& FormatName() const { return format_name_; }
@@ -113,6 +113,9 @@ class MainWindow : public QMainWindow {
   void OpenOutputFolder();
   void ChooseOutputFolder();
   void ChooseSkin(int skin);
+  // The current profile was stored elsewhere (the format settings dialog): the picker and
+  // the setting boxes show it.
+  void ReloadProfile();
 
  signals:
   // Rows were added to the list (from one batch of probed files).
@@ -172,7 +175,7 @@ class MainWindow : public QMainWindow {
   bool CheckFrameSizeForStart();
   // main_window_run.cpp
   void ConnectRunControl();
-  void OnProgress(int row, const jobs::TProgressTexts& texts);
+  void OnProgress(int row, const TProgressInfo& info, const jobs::TProgressTexts& texts);
   void OnJobEnded(int row, const TTerminateInfo& info);
   void OnRunEnded();
   void ShutDownParts();
@@ -208,7 +211,7 @@ class MainWindow : public QMainWindow {
   QToolButton* exit_button_ = nullptr;
   QToolButton* settings_button_ = nullptr;
   QLabel* status_ = nullptr;
-  RunProgressDialog* progress_ = nullptr;
+  ProgressWindow* progress_ = nullptr;
   QMenu* list_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* skin_menu_ = nullptr;

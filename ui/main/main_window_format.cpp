@@ -4,10 +4,9 @@
 #include <QPushButton>
 
 #include "jobs/profile_defaults.h"
-#include "settings/output_folder.h"
 #include "settings/settings_keys.h"
-#include "ui/common/desktop_service.h"
 #include "ui/common/dialog_service.h"
+#include "ui/common/open_folder.h"
 #include "ui/format/format_boxes.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/main_window.h"
@@ -44,6 +43,17 @@ void MainWindow::LoadProfile() {
 void MainWindow::ProfileChosen(int code, const QString& name) {
   format_code_ = code;
   format_name_ = name;
+}
+
+void MainWindow::ReloadProfile() {
+  format_code_ = settings::ReadFormatCode(settings_);
+  format_name_ = QString::fromStdString(
+      settings::ReadFormatName(settings_, settings::FormatNameReader::kStartup));
+  {
+    const QSignalBlocker block(picker_);  // loaded once below, whether the name changed or not
+    picker_->Build();
+  }
+  LoadProfile();
 }
 
 void MainWindow::ApplyDefaults() {
@@ -88,21 +98,10 @@ void MainWindow::ChooseOutputFolder() {
 // warning), so the file manager always has a folder to show.
 void MainWindow::OpenOutputFolder() {
   if (output_dir_->text().size() <= 2) return;
-  const settings::FolderCheck check =
-      settings::CheckOutputFolder(settings_, settings::key::kOutPutDir);
-  if (!check.warning.empty())
-    ShowNotice(QStringLiteral("Warning"), QString::fromStdString(check.warning));
-  if (!check.ok()) {
-    ShowNotice(QStringLiteral("Warning"), QString::fromStdString(check.error));
-    return;
-  }
-  if (check.fell_back) {
-    const QSignalBlocker block(output_dir_);
-    output_dir_->setText(QString::fromStdString(check.folder));
-  }
-  if (!Desktop().OpenFolder(QString::fromStdString(check.folder)))
-    ShowNotice(QStringLiteral("Warning"), QStringLiteral("The folder could not be opened: ") +
-                                              QString::fromStdString(check.folder));
+  const QString folder = OpenStoredFolder(this, settings_, settings::key::kOutPutDir);
+  if (folder.isEmpty() || folder == output_dir_->text()) return;
+  const QSignalBlocker block(output_dir_);
+  output_dir_->setText(folder);
 }
 
 }  // namespace kestrel::ui

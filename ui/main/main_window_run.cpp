@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "jobs/preferences.h"
+#include "jobs/run_estimate.h"
 #include "jobs/status_lines.h"
 #include "ui/common/dialog_service.h"
+#include "ui/windows/progress_window.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/main_window.h"
-#include "ui/main/run_progress_dialog.h"
 
 namespace kestrel::ui {
 
@@ -25,39 +27,43 @@ void MainWindow::ConnectRunControl() {
     run_problems_.push_back(jobs::NotConvertedLine(caption, job.reason));
     SetStatus(QString::fromStdString(run_problems_.back()));
   };
-  events.progress = [this](int row, const TProgressInfo&, const jobs::TProgressTexts& texts) {
-    OnProgress(row, texts);
+  events.progress = [this](int row, const TProgressInfo& info, const jobs::TProgressTexts& texts) {
+    OnProgress(row, info, texts);
   };
+  events.preview = [this](const TPreviewInfo& info) { progress_->ShowPicture(info.Bitmap); };
   events.job_ended = [this](int row, const TTerminateInfo& info) { OnJobEnded(row, info); };
   events.run_ended = [this] { OnRunEnded(); };
   run_->SetEvents(std::move(events));
-  connect(progress_, &RunProgressDialog::CancelRequested, this, &MainWindow::CancelConversion);
+  connect(progress_, &ProgressWindow::CancelRequested, this, &MainWindow::CancelConversion);
+  connect(progress_, &ProgressWindow::PauseRequested, this, [this] { run_->Pause(); });
+  connect(progress_, &ProgressWindow::ResumeRequested, this, [this] { run_->Resume(); });
+  connect(progress_, &ProgressWindow::PostActionsChanged, this,
+          [this] { run_->SetPostActions(progress_->PostActions()); });
 }
 
 void MainWindow::StartConversion() {
   if (closing_ || run_->Running()) return;
   run_->SetPostActionCommands(jobs::ReadPostActionCommands(settings_));
+  run_->SetThreadCount(jobs::ReadConversionsAtOnce(settings_));
   if (!jobs_.CheckedRows().empty()) StopPreview();
   run_problems_.clear();
   cancelling_ = false;
   if (!run_->Start()) return;  // the reason was shown through the run's messages
   UpdateButtons();
-  progress_->Reset();
+  progress_->BeginRun(jobs::ExpectedLengths(jobs_, run_->TaskRows()));
   progress_->show();
   SetStatus(QStringLiteral("Converting %1 files…").arg(run_->TaskRows().size()));
 }
 
-void MainWindow::OnProgress(int row, const jobs::TProgressTexts& texts) {
+void MainWindow::OnProgress(int row, const TProgressInfo& info, const jobs::TProgressTexts& texts) {
   job_model_->RowChanged(row);
-  progress_->ShowTexts(texts);
+  progress_->ShowProgress(info, texts);
 }
 
 void MainWindow::OnJobEnded(int row, const TTerminateInfo& info) {
   job_model_->RowChanged(row);
-  if (info.Finished) {
-    progress_->ShowFinishedJob();
-    return;
-  }
+  progress_->JobEnded(info);
+  if (info.Finished) return;
   if (run_->Cancelled() || row < 0 || row >= jobs_.Count()) return;
   run_problems_.push_back(jobs::NotConvertedLine(jobs_.Row(row).Caption, info.ExceptionMsg));
   SetStatus(QString::fromStdString(run_problems_.back()));

@@ -131,7 +131,10 @@ int PickerRowOf(const ui::PickerListModel& model, const QString& text) {
 }  // namespace
 
 bool PickProfile(ui::MainWindow& window, const QString& category, const QString& profile) {
-  ui::ProfilePickerBox* picker = window.Picker();
+  return PickProfile(window.Picker(), category, profile);
+}
+
+bool PickProfile(ui::ProfilePickerBox* picker, const QString& category, const QString& profile) {
   if (!picker->ListVisible()) QTest::mouseClick(picker->ArrowButton(), Qt::LeftButton);
   if (!picker->ListVisible()) return false;
   ui::PickerListView* list = picker->List();

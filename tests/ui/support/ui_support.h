@@ -14,6 +14,10 @@
 #include "ui/common/dialog_service.h"
 #include "ui/main/main_window.h"
 
+namespace kestrel::ui {
+class ProfilePickerBox;
+}
+
 namespace kestrel::uitest {
 
 // Installed for its lifetime. Message boxes are recorded and answered at once (Yes/No
@@ -77,8 +81,9 @@ bool ChooseComboItem(QComboBox* box, const QString& text);
 // Types into a box as a user would (key by key, through the box's filters), then moves the
 // focus away with Tab, which is leaving the box.
 void TypeAndLeave(QComboBox* box, const QString& text);
-// Opens the main window's picker with its arrow, expands the category (a click on its
-// glyph) unless it is open, and clicks the profile row. False when a row is missing.
+// Opens a picker with its arrow, expands the category (a click on its glyph) unless it is
+// open, and clicks the profile row. False when a row is missing.
+bool PickProfile(ui::ProfilePickerBox* picker, const QString& category, const QString& profile);
 bool PickProfile(ui::MainWindow& window, const QString& category, const QString& profile);
 // A drag entering `target` and the drop of these local files on it, as a file manager
 // sends them.

@@ -1,0 +1,60 @@
+#include "ui/windows/about_box.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+
+#include "ui/common/desktop_service.h"
+
+namespace kestrel::ui {
+
+AboutBox::AboutBox(const app::TGlobalObject& identity, QWidget* parent)
+    : QDialog(parent),
+      name_(new QLabel(this)),
+      link_(new QLabel(this)),
+      ok_(new QPushButton(QStringLiteral("&Ok"), this)) {
+  setWindowTitle(QStringLiteral("About"));
+  setModal(true);
+  auto* layout = new QGridLayout(this);
+  auto* picture = new QLabel(this);
+  const QIcon icon = QApplication::windowIcon().isNull()
+                         ? style()->standardIcon(QStyle::SP_MediaPlay)
+                         : QApplication::windowIcon();
+  picture->setPixmap(icon.pixmap(48, 48));
+  picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  layout->addWidget(picture, 0, 0, 2, 1);
+
+  name_->setTextFormat(Qt::PlainText);
+  name_->setText(QString::fromStdString(identity.AppTitle() + identity.VersionText()).trimmed());
+  name_->setMinimumWidth(300);
+  name_->setWordWrap(true);
+  QFont bold = name_->font();
+  bold.setBold(true);
+  name_->setFont(bold);
+  layout->addWidget(name_, 0, 1);
+
+  const QString address = QString::fromStdString(identity.WebSiteUrl());
+  link_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+                     .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+  link_->setTextFormat(Qt::RichText);
+  link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  link_->setAccessibleName(QStringLiteral("Product page"));
+  link_->setVisible(!address.isEmpty());
+  connect(link_, &QLabel::linkActivated, this,
+          [](const QString& url) { Desktop().OpenUrl(QUrl(url)); });
+  layout->addWidget(link_, 1, 1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  layout->addLayout(buttons, 2, 0, 1, 2);
+  ok_->setDefault(true);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  resize(360, 190);
+}
+
+}  // namespace kestrel::ui
