@@ -74,7 +74,7 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(window.JobBar()->value(), 13);
     QCOMPARE(window.RunBar()->value(), 8);  // 12.7 of 95.9 + 50 seconds
     QCOMPARE(window.TimeLeftLabel()->text(), QString("Time left: estimating…"));
-    window.JobEnded({0, true, false, ""});
+    window.JobEnded({0, true, false, "", ""});
     QCOMPARE(window.JobBar()->value(), 100);
   }
 
