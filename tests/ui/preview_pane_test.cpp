@@ -176,7 +176,8 @@ class PreviewPaneTest : public QObject {
     QTest::qWait(300);  // the player's report of its seek to the start changes nothing
     QCOMPARE(pane.TimeLabel()->text(), QStringLiteral("00:00:00"));
     QCOMPARE(pane.DurationLabel()->text(), QStringLiteral("00:00:00"));
-    QVERIFY(player_->CurrentPosition() < 500000);
+    const std::int64_t position = player_->CurrentPosition();
+    QVERIFY2(position < 500000, qPrintable(QString::number(position)));
     pane.Stop();  // stopping the preview lets the file go
     QVERIFY(!player_->IsOpen());
   }
