@@ -28,6 +28,12 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
+// An installed program reads its catalogue from a data folder, a portable copy from beside
+// itself. Root may write to any folder, so writability alone cannot tell them apart.
+bool InstalledAt(const std::string& exe_dir) {
+  return !Exists(exe_dir + std::string(kCatalogueFileName)) && Exists(CatalogueFileFor(exe_dir));
+}
+
 }  // namespace
 
 std::string ExecutableDir() {
@@ -64,7 +70,8 @@ std::string CacheDir() {
 
 std::string SettingsFileFor(const std::string& exe_dir) {
   const std::string beside = WithSlash(exe_dir);
-  if (::access(beside.c_str(), W_OK) == 0) return beside + std::string(kSettingsFileName);
+  if (!InstalledAt(beside) && ::access(beside.c_str(), W_OK) == 0)
+    return beside + std::string(kSettingsFileName);
   const std::string config = ConfigDir();
   std::error_code ec;
   // When this fails, the first write reports that the file cannot be written.
@@ -77,7 +84,7 @@ std::string SettingsFilePath() {
 }
 
 std::vector<std::string> CatalogueFoldersFor(const std::string& exe_dir) {
-  return {WithSlash(exe_dir), WithSlash(exe_dir) + "../share/kestrel/",
+  return {WithSlash(exe_dir), WithSlash(WithSlash(exe_dir) + KESTREL_DATA_FROM_BIN),
           WithSlash(KESTREL_DATA_DIR)};
 }
 
