@@ -28,10 +28,17 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
-// An installed program reads its catalogue from a data folder, a portable copy from beside
-// itself. Root may write to any folder, so writability alone cannot tell them apart.
+// The data folder of an installation whose programs are in `exe_dir` (../share/kestrel/).
+std::string InstalledDataFolder(const std::string& exe_dir) {
+  return WithSlash(WithSlash(exe_dir) + KESTREL_DATA_FROM_BIN);
+}
+
+// An installed program reads its catalogue from the data folder beside its own, a portable
+// copy from beside itself. Root may write to any folder, so writability alone cannot tell
+// them apart.
 bool InstalledAt(const std::string& exe_dir) {
-  return !Exists(exe_dir + std::string(kCatalogueFileName)) && Exists(CatalogueFileFor(exe_dir));
+  const std::string name(kCatalogueFileName);
+  return !Exists(WithSlash(exe_dir) + name) && Exists(InstalledDataFolder(exe_dir) + name);
 }
 
 }  // namespace
@@ -84,8 +91,7 @@ std::string SettingsFilePath() {
 }
 
 std::vector<std::string> CatalogueFoldersFor(const std::string& exe_dir) {
-  return {WithSlash(exe_dir), WithSlash(WithSlash(exe_dir) + KESTREL_DATA_FROM_BIN),
-          WithSlash(KESTREL_DATA_DIR)};
+  return {WithSlash(exe_dir), InstalledDataFolder(exe_dir), WithSlash(KESTREL_DATA_DIR)};
 }
 
 std::string CatalogueProblem(const std::string& catalogue_path, const std::string& exe_dir) {

@@ -1,8 +1,9 @@
 // Where the program's files live. The settings file sits beside the executable when that
 // folder is writable and is not an installation (a portable copy keeps everything in one
 // place), otherwise in $XDG_CONFIG_HOME/kestrel/ (default ~/.config/kestrel/). The catalogue
-// is read from beside the executable, else from the installed data folder; a program whose
-// catalogue is only there is an installed one. Folders are returned with a trailing "/".
+// is read from beside the executable, else from the installed data folder; a program with a
+// data folder beside its own and no catalogue beside itself is an installed one. Folders are
+// returned with a trailing "/".
 #pragma once
 
 #include <string>
