@@ -16,9 +16,12 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 "$here/run_installed.sh" "$prefix" "$work/run"
 # An installed program keeps its settings in the XDG folders, never beside itself.
-if ls "$prefix/bin" | grep -qv '^kestrel\(-cli\|-player\)\?$'; then
-  fail "files written beside the programs: $(ls "$prefix/bin")"
-fi
+for file in "$prefix"/bin/*; do
+  case ${file##*/} in
+    kestrel | kestrel-cli | kestrel-player) ;;
+    *) fail "$file was written beside the programs" ;;
+  esac
+done
 
 share=$prefix/share
 desktop-file-validate "$share/applications/org.kestrel.Kestrel.desktop" ||
@@ -32,7 +35,7 @@ pngs=("$share"/icons/hicolor/*x*/apps/org.kestrel.Kestrel.png)
 ((${#pngs[@]} >= 4)) || fail "icon pictures: ${pngs[*]}"
 for png in "${pngs[@]}"; do
   size=$(basename "$(dirname "$(dirname "$png")")")
-  header=($(od -An -tu1 -N24 "$png"))
+  read -r -d '' -a header < <(od -An -tu1 -N24 "$png") || true
   [[ "${header[*]:1:3}" == "80 78 71" ]] || fail "$png is not a PNG"
   width=$(((header[18] << 8) | header[19]))
   height=$(((header[22] << 8) | header[23]))
