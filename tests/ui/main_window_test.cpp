@@ -261,6 +261,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->Jobs().Row(0).Caption, second.toStdString());
   }
 
+  void clearDropsTheFilesStillBeingAdded() {
+    files_ = FreshFiles("clear_adding");
+    ui::MainWindowSetup setup = files_.Setup();
+    setup.probe = [](const std::string&) {  // a slow disk
+      QThread::msleep(30);
+      return jobs::TProbeResult{true, 5000000, ""};
+    };
+    window_ = std::make_unique<ui::MainWindow>(setup);
+    window_->show();
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+      names << QString::fromStdString(files_.folder + "/f" + std::to_string(i) + ".avi");
+    window_->AddPaths(names, false);
+    QVERIFY(WaitUntil([&] { return window_->Jobs().Count() > 0; }, 10000));
+    QVERIFY(window_->Adding());
+    QTest::mouseClick(window_->ToolButton(jobs::TJobCommand::kClear), Qt::LeftButton);
+    QVERIFY(!window_->Adding());
+    QTest::qWait(200);
+    QCOMPARE(window_->Jobs().Count(), 0);
+  }
+
   void startWithoutACheckedRowWarns() {
     Open("no_check");
     AddClips({QString::fromStdString(SmallClip("ui_add_clip.mkv"))});

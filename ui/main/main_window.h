@@ -155,6 +155,7 @@ class MainWindow : public QMainWindow {
   void ShowAbout();
   // main_window_jobs.cpp
   void ConnectJobList();
+  void MakeProbeQueue();
   bool EnsureLibraries();
   void OnProbesReady();
   void TakeProbeResults();

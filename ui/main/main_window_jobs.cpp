@@ -65,13 +65,18 @@ void MainWindow::dropEvent(QDropEvent* event) {
   AddPaths(files, true);
 }
 
-void MainWindow::ConnectJobList() {
-  setAcceptDrops(true);
+void MainWindow::MakeProbeQueue() {
+  probe_queue_.reset();  // the one before waits for its running probes
   probe_queue_ = std::make_unique<jobs::TProbeQueue>(probe_, [this] {
     // A worker thread: only note it; the results are taken on the GUI thread.
     if (!probes_posted_.exchange(true))
       QMetaObject::invokeMethod(this, &MainWindow::OnProbesReady, Qt::QueuedConnection);
   });
+}
+
+void MainWindow::ConnectJobList() {
+  setAcceptDrops(true);
+  MakeProbeQueue();
   connect(job_view_, &JobListView::FilesDropped, this,
           [this](const QStringList& paths) { AddPaths(paths, true); });
   connect(job_view_, &JobListView::MenuRequested, this, &MainWindow::ShowListMenu);
@@ -198,6 +203,12 @@ void MainWindow::ClearList() {
   if (closing_ || run_->Running() || jobs_.Empty()) return;
   run_->Tasks().ClearTasks();
   job_model_->Clear();
+  // Files still being added would fill the list again: they are dropped too.
+  if (Adding()) {
+    MakeProbeQueue();
+    SetStatus(QString());
+    emit AddingFinished();
+  }
   StopPreview();
 }
 
