@@ -1,6 +1,6 @@
 // The file information window on real files: the boxes filled from a file read on a worker
-// thread, a file whose first stream is audio, a file that cannot be read, and a second
-// file after a first (nothing of the first is left).
+// thread, a file whose first stream is audio, a file that cannot be read, and an audio-only
+// file after one with video (nothing of the first is left).
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,13 +32,17 @@ class FileInfoWindowTest : public QObject {
     QVERIFY(!window_.Reading());
   }
   QString Text(Box box) const { return window_.BoxAt(box)->text(); }
-
- private slots:
-  void audioFirstFileFillsBothGroups() {
-    const std::string file = test::MakeFixture(
+  // A long name, an mp3 stream first and a video stream after it.
+  static std::string AudioFirstClip() {
+    return test::MakeFixture(
         "window_info_audio_first_" + std::string(40, 'n') + ".mkv",
         "-f lavfi -i sine=frequency=440:duration=2 -f lavfi -i testsrc=size=160x120:rate=25:"
         "duration=2 -map 0:a -map 1:v -c:a libmp3lame -ar 44100 -c:v mpeg4");
+  }
+
+ private slots:
+  void audioFirstFileFillsBothGroups() {
+    const std::string file = AudioFirstClip();
     ShowFile(file);
     QCOMPARE(window_.NameLabel()->text(), QString::fromStdString(jobs::ShortFileInfoName(file)));
     QVERIFY(window_.NameLabel()->text().endsWith(".mkv  "));
@@ -58,15 +62,29 @@ class FileInfoWindowTest : public QObject {
       QVERIFY(window_.BoxAt(static_cast<Box>(box))->text().isEmpty());
     QVERIFY(window_.DurationLabel()->text().isEmpty());
     QVERIFY(window_.StatusLabel()->text().startsWith("The file could not be read: "));
-
-    // An audio-only file after it: the video boxes are empty.
-    ShowFile(test::MakeFixture("window_info_tone.mp3",
-                               "-f lavfi -i sine=frequency=440:duration=1 -c:a libmp3lame"));
-    QCOMPARE(Text(Box::kAudioFormat), QString("mp3"));
-    QVERIFY(Text(Box::kResolution).isEmpty());
-    QVERIFY(window_.StatusLabel()->isHidden());
     QTest::mouseClick(window_.OkButton(), Qt::LeftButton);
     QVERIFY(!window_.isVisible());
+  }
+
+  // An mp3 after a file with video: its audio line and length are shown, and every video
+  // box (the frame count included) is empty.
+  void audioOnlyFileShowsItsAudioLineAndLength() {
+    ShowFile(AudioFirstClip());
+    QCOMPARE(Text(Box::kResolution), QString("160x120"));
+    const std::string tone = test::MakeFixture(
+        "window_info_tone_3s.mp3",
+        "-f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame -ar 32000 -ac 2 -b:a 96k");
+    ShowFile(tone);
+    QCOMPARE(window_.NameLabel()->text(), QString::fromStdString(jobs::ShortFileInfoName(tone)));
+    QCOMPARE(window_.DurationLabel()->text(), QString("3.060 Second"));
+    QCOMPARE(Text(Box::kFormat), QString("mp3"));
+    QCOMPARE(Text(Box::kAudioFormat), QString("mp3"));
+    QCOMPARE(Text(Box::kAudioBitRate), QString("96000"));
+    QCOMPARE(Text(Box::kSampleRate), QString("32000"));
+    QCOMPARE(Text(Box::kChannels), QString("2"));
+    for (Box box : {Box::kResolution, Box::kVideoBitRate, Box::kFrameRate, Box::kTotalFrames})
+      QVERIFY2(Text(box).isEmpty(), qPrintable(Text(box)));
+    QVERIFY(window_.StatusLabel()->isHidden());
   }
 };
 

@@ -1,7 +1,8 @@
 // Three real jobs converted through the main window with its windows installed, followed in
-// the progress window: Pause (the engine stands still), a snapshot, Resume, the whole
-// run's estimate checked against the real end, the end-of-run actions in their order; and
-// Cancel during the second of three jobs, which stops the engine and runs no action.
+// the progress window: Pause (the engine stands still), a snapshot written to the snapshot
+// folder, Resume, the whole run's estimate checked against the real end, the end-of-run
+// actions in their order; and Cancel during the second of three jobs, which stops the
+// engine and runs no action.
 //
 // The end-of-run commands are replaced by ones that only write to a file of the test.
 #include <QCheckBox>
@@ -21,9 +22,9 @@
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
+#include "ui/main/main_window.h"
 #include "ui/windows/fitted_picture.h"
 #include "ui/windows/progress_window.h"
-#include "ui/main/main_window.h"
 
 namespace kestrel::uitest {
 namespace {
@@ -50,10 +51,12 @@ class ProgressRunTest : public QObject {
     files_ = FreshFiles(name);
     marks_ = files_.folder + "/marks.txt";
     settings::IniFile(files_.settings_file)
-        .WriteEntries({{"settings", std::string(settings::key::kOpenFolderCommand),
-                        "echo open >> " + test::ShellQuote(marks_)},
-                       {"settings", std::string(settings::key::kShutDownCommand),
-                        "echo shutdown >> " + test::ShellQuote(marks_)}});
+        .WriteEntries(
+            {{"settings", std::string(settings::key::kOpenFolderCommand),
+              "echo open >> " + test::ShellQuote(marks_)},
+             {"settings", std::string(settings::key::kShutDownCommand),
+              "echo shutdown >> " + test::ShellQuote(marks_)},
+             {"settings", std::string(settings::key::kSnapOutPutDir), files_.folder + "/shots"}});
     const std::string clip =
         test::MakeFixture("ui_progress_clip_72s.mkv",
                           "-f lavfi -i testsrc=size=640x360:rate=25:duration=72 -f lavfi -i "
@@ -93,10 +96,6 @@ class ProgressRunTest : public QObject {
     run_clock.start();
     QVERIFY(progress->PostActions().open_folder && progress->PostActions().shut_down);
     QSignalSpy finished(window_.get(), &ui::MainWindow::RunFinished);
-    std::vector<QImage> snapshots;
-    progress->SetSnapshotWriter([&](QWidget*, const QImage& full, const QImage& small) {
-      snapshots = {full, small};
-    });
 
     // Pause once the first picture is shown: the engine stands still until Resume.
     QVERIFY(WaitUntil(
@@ -111,10 +110,22 @@ class ProgressRunTest : public QObject {
     const QString paused_at = progress->SizeLabel()->text();
     QTest::qWait(1200);
     QCOMPARE(progress->SizeLabel()->text(), paused_at);
+    // The snapshot goes where the preview's go: the four files of the settings' folder.
+    QVERIFY(progress->SnapshotButton()->isVisible());
     QTest::mouseClick(progress->SnapshotButton(), Qt::LeftButton);
-    QCOMPARE(snapshots.size(), size_t{2});
-    QCOMPARE(snapshots[0].size(), progress->Picture()->Picture().size());
-    QCOMPARE(snapshots[1].size(), QSize(389, 210));
+    QVERIFY2(dialogs_.messages.isEmpty(), qPrintable(dialogs_.Texts().join('\n')));
+    for (const char* name : {"full.bmp", "small.bmp", "full.jpg", "small.jpg"}) {
+      const QString path = QString::fromStdString(files_.folder + "/shots/Snapshot_") + name;
+      const QImage image(path);
+      QVERIFY2(!image.isNull(), qPrintable(path));
+      const bool full = QString(name).startsWith("full");
+      QCOMPARE(image.size(), full ? progress->Picture()->Picture().size() : QSize(389, 210));
+    }
+    const QImage shown = progress->Picture()->Picture().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QImage(QString::fromStdString(files_.folder + "/shots/Snapshot_full.bmp"))
+                 .convertToFormat(QImage::Format_RGB32),
+             shown);
+    QVERIFY(desktop_.folders.isEmpty());  // the run goes on; the folder is not opened
     QTest::mouseClick(progress->ResumeButton(), Qt::LeftButton);
     QVERIFY(!progress->ResumeButton()->isEnabled());
 

@@ -21,11 +21,12 @@
 #include "settings/settings_keys.h"
 #include "ui/common/dialog_service.h"
 #include "ui/common/skin_style.h"
-#include "ui/windows/progress_window.h"
+#include "ui/common/snapshot_writer.h"
 #include "ui/format/format_boxes.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
+#include "ui/windows/progress_window.h"
 
 namespace kestrel::ui {
 namespace {
@@ -98,6 +99,11 @@ void MainWindow::BuildLayout() {
   status_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(status_, 1);
   progress_ = new ProgressWindow(this);
+  // The same files, folder and switches as the preview's snapshots; the folder is not
+  // opened, as the conversion goes on.
+  progress_->SetSnapshotWriter([this](QWidget* parent, const QImage& full, const QImage& small) {
+    SaveSnapshot(settings_, full, small, parent);
+  });
 }
 
 QWidget* MainWindow::BuildToolBar() {
