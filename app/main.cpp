@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("KESTREL_STARTUP_REPORT")) window.installEventFilter(&report);
     window.show();
     splash.CloseWhenShowing(&window);
+    // Files and folders named on the command line (a file manager's "Open with") are added
+    // as if dropped on the window.
+    if (const QStringList paths = app.arguments().mid(1); !paths.isEmpty())
+      QTimer::singleShot(0, &window, [&window, paths] { window.AddPaths(paths, true); });
     kestrel::ui::StartUpdateCheck(window);
     result = app.exec();
   }

@@ -10,13 +10,19 @@
 namespace kestrel {
 namespace {
 
-// Beside the running program first (installed programs, tests), then where the build
-// put it (a program copied elsewhere, as some tests do).
+// Beside the running program first (the build folder, a portable copy), then the
+// installation's module folder relative to the program, then where the build put it (a
+// program copied elsewhere, as some tests do).
 std::vector<std::string> Candidates() {
   std::vector<std::string> paths;
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) paths.push_back((self.parent_path() / kQtEffectsModuleFile).string());
+  if (!ec) {
+    const std::filesystem::path folder = self.parent_path();
+    paths.push_back((folder / kQtEffectsModuleFile).string());
+    paths.push_back(
+        (folder / KESTREL_PKGLIB_FROM_BIN / kQtEffectsModuleFile).lexically_normal().string());
+  }
 #ifdef KESTREL_EFFECTS_QT_MODULE_PATH
   paths.push_back(KESTREL_EFFECTS_QT_MODULE_PATH);
 #endif

@@ -120,11 +120,10 @@ bool SendAudioPacket(PlaybackContext& ctx) {
     av::avcodec_flush_buffers(ctx.AudioDec);
     ctx.AudioDraining = ctx.AudioPacketPending = ctx.AudioFrameReady = false;
     ctx.AudioInputDone = ctx.AudioFinished = false;
+    std::lock_guard lock(ctx.ClockMutex);
+    ctx.AudioFlushSerial = packet->pos;
     // The stream's first flush comes before any sound: the clock keeps the file's start.
-    if (ctx.AudioDecoded) {
-      std::lock_guard lock(ctx.ClockMutex);
-      ctx.AudioClockPlaced = false;
-    }
+    if (ctx.AudioDecoded) ctx.AudioClockPlaced = false;
   } else {
     if (ctx.AudioDraining) {
       av::avcodec_flush_buffers(ctx.AudioDec);
@@ -234,6 +233,8 @@ void AudioCallback(void* opaque, Uint8* stream, int length) {
   ctx.AudioClockAtCallback = ctx.AudioClock - unplayed / bytes_per_second;
   ctx.AudioSoundAtCallback = sound_bytes / bytes_per_second;
   ctx.AudioCallbackTime = NowMicroseconds();
+  // Sound of the frames decoded since the last flush, at their own times, reached the device.
+  if (sound_bytes > 0 && ctx.AudioClockPlaced) ctx.AudioClockSerial = ctx.AudioFlushSerial;
 }
 
 }  // namespace kestrel

@@ -42,12 +42,13 @@ int PacketQueue::Put(AVPacket* packet) {
   return Append(copy);
 }
 
-int PacketQueue::PutFlush() {
+int PacketQueue::PutFlush(std::int64_t seek_serial) {
   AVPacket* flush = av::av_packet_alloc();
   if (!flush) return -1;
   // No buffer owns this pointer, so freeing the packet leaves the text alone.
   flush->data = reinterpret_cast<uint8_t*>(const_cast<char*>(kFlushPacketData));
   flush->size = 0;
+  flush->pos = seek_serial;
   return Append(flush);
 }
 

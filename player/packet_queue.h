@@ -13,7 +13,8 @@ struct AVPacket;
 namespace kestrel {
 
 // Marks the flush packet: a queue entry whose data pointer is this text tells its decoder
-// to flush (after opening the stream and after each seek).
+// to flush (after opening the stream and after each seek). Its pos holds the number of the
+// seek it comes from (0 when the stream opens).
 extern const char kFlushPacketData[];
 bool IsFlushPacket(const AVPacket* packet);
 
@@ -31,7 +32,7 @@ class PacketQueue {
   void Start();
   // Appends the packet, taking its payload over (the packet is left empty). -1 on failure.
   int Put(AVPacket* packet);
-  int PutFlush();
+  int PutFlush(std::int64_t seek_serial = 0);
   // Appends an empty packet (no data, size 0) of the stream: it makes the decoder release
   // the pictures it holds back.
   int PutEmpty(int stream_index);

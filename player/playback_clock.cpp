@@ -59,17 +59,22 @@ double MasterClockOf(const PlaybackContext& ctx) {
   return ctx.AudioFinished ? ExternalClockOf(ctx) : AudioClockOf(ctx);
 }
 
+bool AudioClockCurrent(const PlaybackContext& ctx) {
+  std::lock_guard lock(ctx.ClockMutex);
+  return ctx.AudioClockSerial == ctx.SeekSerial;
+}
+
 bool SoundPlaying(const PlaybackContext& ctx) {
   if (ctx.AudioStream < 0 || ctx.Paused) return false;
   std::lock_guard lock(ctx.ClockMutex);
-  return ctx.AudioSoundAtCallback > 0;
+  return ctx.AudioSoundAtCallback > 0 && ctx.AudioClockSerial == ctx.SeekSerial;
 }
 
 double LagBehindMaster(const PlaybackContext& ctx, double pts) {
   double master;
   if (SoundPlaying(ctx)) {
     master = AudioClockOf(ctx);
-  } else if (ctx.AudioStream >= 0 && ctx.AudioFinished && !ctx.Paused) {
+  } else if (ctx.AudioStream >= 0 && ctx.AudioFinished && !ctx.Paused && AudioClockCurrent(ctx)) {
     master = ExternalClockOf(ctx);
   } else {
     return 0;
@@ -108,6 +113,9 @@ void TogglePause(PlaybackContext& ctx) {
   }
   std::lock_guard lock(ctx.ClockMutex);
   ctx.ExternalClock += NowSeconds() - ctx.ExternalClockWall;
+  // The frame-ready wait also ends at the end of the input. A pause that comes before the
+  // first picture after a seek lets that picture through: it is the one the pause shows.
+  if (ctx.DropAfterSeek) ctx.PausedAtSeek = true;
   ctx.Paused = true;
 }
 

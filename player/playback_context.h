@@ -134,6 +134,12 @@ struct PlaybackContext {
   // in seconds (when paused: the time the pause began).
   double ExternalClock = 0;
   double ExternalClockWall = 0;
+  // Seeks are numbered. Until sound from the place of the last seek was handed to the
+  // device, the audio clock (and the clock going on after the sound) still tells the time
+  // of the place before it: pictures are not held against it.
+  std::int64_t SeekSerial = 0;        // the read thread counts the seeks
+  std::int64_t AudioFlushSerial = 0;  // the seek of the last flush the audio path took
+  std::int64_t AudioClockSerial = 0;  // the seek whose sound the audio clock tells
   double FrameTimer = 0;
   double FrameLastPTS = 0;
   double FrameLastDelay = 0.04;
@@ -277,7 +283,11 @@ void ClosePlaybackContext(PlaybackContext& ctx);
 double AudioClockOf(const PlaybackContext& ctx);
 double VideoClockOf(const PlaybackContext& ctx);
 double MasterClockOf(const PlaybackContext& ctx);
-// Sound of the file is being played now (neither paused, nor run out, nor before it).
+// The audio clock tells the time of the place of the last seek (sound from there reached
+// the device).
+bool AudioClockCurrent(const PlaybackContext& ctx);
+// Sound of the file is being played now (neither paused, nor run out, nor before it, nor
+// from before the last seek).
 bool SoundPlaying(const PlaybackContext& ctx);
 // Every stream played out at the end of the input: no packet left, the last picture shown
 // and the last sound played.

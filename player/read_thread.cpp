@@ -240,8 +240,13 @@ bool OpenInput(PlaybackContext& ctx) {
 
 void FlushAfterSeek(PlaybackContext& ctx) {
   if (ctx.AudioStream >= 0) {
+    std::int64_t serial;
+    {
+      std::lock_guard lock(ctx.ClockMutex);
+      serial = ++ctx.SeekSerial;
+    }
     ctx.AudioQ.Flush();
-    ctx.AudioQ.PutFlush();
+    ctx.AudioQ.PutFlush(serial);
   }
   if (ctx.SubtitleStream >= 0) {
     ctx.SubtitleQ.Flush();

@@ -81,7 +81,8 @@ void HandleFlush(PlaybackContext& ctx) {
 }
 
 // The picture's time in stream units, from the timestamp the decoder passed through or the
-// packet's decoding time, whichever has been the more reliable so far.
+// packet's decoding time, whichever has been the more reliable so far; AV_NOPTS_VALUE when
+// it has neither.
 std::int64_t PictureTimestamp(PlaybackContext& ctx, const AVFrame* frame) {
   if (frame->pkt_dts != AV_NOPTS_VALUE) {
     ctx.FaultyDTS += frame->pkt_dts <= ctx.LastDTSForFault;
@@ -96,8 +97,7 @@ std::int64_t PictureTimestamp(PlaybackContext& ctx, const AVFrame* frame) {
     return frame->pts;
   }
   if (frame->pkt_dts != AV_NOPTS_VALUE) return frame->pkt_dts;
-  if (frame->pts != AV_NOPTS_VALUE) return frame->pts;
-  return 0;
+  return frame->pts;
 }
 
 // Skips pictures while the display falls behind; true when the picture is to be shown.
@@ -175,14 +175,18 @@ bool WaitWhilePaused(PlaybackContext& ctx) {
 // Hands one filtered picture on; false when the thread must end.
 bool ForwardPicture(PlaybackContext& ctx, AVFrame* picture, double frame_duration) {
   TCustomPlayer& player = *ctx.Player;
-  if (ctx.DropAfterSeek && ctx.DecoderFlushed) {
-    ctx.DropAfterSeek = false;
-    ctx.PausedAtSeek = false;
-  }
-  double pts = picture->pts == AV_NOPTS_VALUE ? 0 : picture->pts * av_q2d(ctx.VideoSt->time_base);
+  // A picture without a time follows the one before it. Time 0 is a time like any other:
+  // the first picture after a seek to the start is not the one after the last picture.
+  const bool timed = picture->pts != AV_NOPTS_VALUE;
+  double pts = timed ? picture->pts * av_q2d(ctx.VideoSt->time_base) : 0;
   {
+    // Under the clock lock: a pause looks at DropAfterSeek to hold the video thread back.
     std::lock_guard lock(ctx.ClockMutex);
-    if (pts != 0) {
+    if (ctx.DropAfterSeek && ctx.DecoderFlushed) {
+      ctx.DropAfterSeek = false;
+      ctx.PausedAtSeek = false;
+    }
+    if (timed) {
       ctx.VideoClock = pts;
     } else {
       pts = ctx.VideoClock;

@@ -28,6 +28,19 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(path, ec);
 }
 
+// The data folder of an installation whose programs are in `exe_dir` (../share/kestrel/).
+std::string InstalledDataFolder(const std::string& exe_dir) {
+  return WithSlash(WithSlash(exe_dir) + KESTREL_DATA_FROM_BIN);
+}
+
+// An installed program reads its catalogue from the data folder beside its own, a portable
+// copy from beside itself. Root may write to any folder, so writability alone cannot tell
+// them apart.
+bool InstalledAt(const std::string& exe_dir) {
+  const std::string name(kCatalogueFileName);
+  return !Exists(WithSlash(exe_dir) + name) && Exists(InstalledDataFolder(exe_dir) + name);
+}
+
 }  // namespace
 
 std::string ExecutableDir() {
@@ -64,7 +77,8 @@ std::string CacheDir() {
 
 std::string SettingsFileFor(const std::string& exe_dir) {
   const std::string beside = WithSlash(exe_dir);
-  if (::access(beside.c_str(), W_OK) == 0) return beside + std::string(kSettingsFileName);
+  if (!InstalledAt(beside) && ::access(beside.c_str(), W_OK) == 0)
+    return beside + std::string(kSettingsFileName);
   const std::string config = ConfigDir();
   std::error_code ec;
   // When this fails, the first write reports that the file cannot be written.
@@ -77,8 +91,7 @@ std::string SettingsFilePath() {
 }
 
 std::vector<std::string> CatalogueFoldersFor(const std::string& exe_dir) {
-  return {WithSlash(exe_dir), WithSlash(exe_dir) + "../share/kestrel/",
-          WithSlash(KESTREL_DATA_DIR)};
+  return {WithSlash(exe_dir), InstalledDataFolder(exe_dir), WithSlash(KESTREL_DATA_DIR)};
 }
 
 std::string CatalogueProblem(const std::string& catalogue_path, const std::string& exe_dir) {

@@ -1,8 +1,9 @@
 // Where the program's files live. The settings file sits beside the executable when that
-// folder is writable (a portable copy keeps everything in one place), otherwise in
-// $XDG_CONFIG_HOME/kestrel/ (default ~/.config/kestrel/). The catalogue is read from beside
-// the executable, else from the installed data folder. Folders are returned with a
-// trailing "/".
+// folder is writable and is not an installation (a portable copy keeps everything in one
+// place), otherwise in $XDG_CONFIG_HOME/kestrel/ (default ~/.config/kestrel/). The catalogue
+// is read from beside the executable, else from the installed data folder; a program with a
+// data folder beside its own and no catalogue beside itself is an installed one. Folders are
+// returned with a trailing "/".
 #pragma once
 
 #include <string>
@@ -33,8 +34,8 @@ std::string CacheDir();
 std::string SettingsFileFor(const std::string& exe_dir);
 std::string SettingsFilePath();  // for the running executable
 
-// The first existing of: `exe_dir`, `exe_dir`/../share/kestrel/, the data folder of the
-// installation; the one beside the executable when none holds the file.
+// The first existing of: `exe_dir`, the data folder relative to `exe_dir` (../share/kestrel/),
+// the data folder of the installation; the one beside the executable when none holds it.
 std::string CatalogueFileFor(const std::string& exe_dir);
 std::string CatalogueFilePath();
 // The folders CatalogueFileFor looks in, in its order.

@@ -18,6 +18,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::PlayerRecorder;
 
+constexpr std::uint8_t kSeekAnyFrame = 4;
+
 int ThreadCount() {
   int count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
@@ -100,6 +102,24 @@ TEST_F(PlayerControlTest, SeekPastTheEndIsClampedToTheDuration) {
   EXPECT_EQ(positions.back(), recorder.Duration());
   EXPECT_LE(*std::max_element(positions.begin(), positions.end()), recorder.Duration());
   EXPECT_LE(player_.CurrentPosition(), recorder.Duration());
+}
+
+// A window that rewinds at the end: the seek to the start and the pause right after it
+// leave the first pictures on screen and the position there, though the sound had ended.
+TEST_F(PlayerControlTest, SeekToTheStartAndPauseAtTheEndShowTheStart) {
+  PlayerRecorder recorder(player_);
+  ASSERT_TRUE(player_.Open(test::AudioVideoFixture(), &surface_)) << player_.LastErrMsg();
+  ASSERT_TRUE(recorder.WaitForState(psEnd, 15s));
+  player_.Seek(0, kSeekAnyFrame, false);
+  player_.Pause();
+  test::SleepMs(300);
+  EXPECT_EQ(player_.PlayState(), psPause);
+  EXPECT_LT(player_.CurrentPosition(), 200000);
+  std::int64_t pts = -1;
+  EXPECT_FALSE(player_.CurrentFrameWithPTS(pts).Empty());
+  EXPECT_GE(pts, 0);
+  EXPECT_LT(pts, 200000);
+  EXPECT_LT(surface_.Last().PTS, 200000);
 }
 
 TEST_F(PlayerControlTest, UnreadableFilesFailOpenWithNameAndMessageAndLeaveNoThread) {

@@ -96,6 +96,19 @@ TEST(Locations, CatalogueBesideTheExecutableElseInstalledData) {
   EXPECT_EQ(CatalogueFileFor(bin + "/"), bin + "/kestrelxboxformat.ini");
 }
 
+TEST(Locations, InstalledProgramKeepsSettingsInTheConfigFolderEvenWhenItsFolderIsWritable) {
+  HomeFolder home("home-installed");
+  const std::string root = FreshDir("installed");
+  const std::string bin = root + "/bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(root + "/share/kestrel");
+  WriteText(root + "/share/kestrel/kestrelxboxformat.ini", "");
+  EXPECT_EQ(SettingsFileFor(bin), home.path() + "/.config/kestrel/kestrelxboxvideoconverter.ini");
+  // A catalogue beside the program makes it a portable copy again.
+  WriteText(bin + "/kestrelxboxformat.ini", "");
+  EXPECT_EQ(SettingsFileFor(bin), bin + "/kestrelxboxvideoconverter.ini");
+}
+
 TEST(Locations, CatalogueThatCannotServeIsNamedWithWhereItWasLookedFor) {
   const std::string bin = FreshDir("catalogue_problem");
   const std::string path = bin + "/kestrelxboxformat.ini";
