@@ -6,11 +6,13 @@ XviD AVI), or two audio profiles (MP3, M4A) when it has no picture, cut to its f
 seconds. The ffmpeg command line gets the same settings, read from `kestrel-cli convert
 --print-options` and translated by the bench's translator. Where the command line writes a
 file with the streams it was asked for, ours must too: readable by ffprobe, holding the
-promised codecs, as long as the command line's (within 0.5 s), its sound and pictures
-starting within 0.1 s of each other. Where it cannot, ours ends with a message naming the
-file and leaves no file behind.
+promised codecs, as long as the cut of the source (within 0.5 s; as long as the command
+line's output where the source misstates its length), its sound and pictures starting
+within 0.1 s of each other. Where it cannot, ours ends with a message naming the file and
+leaves no file behind, or writes a file that holds the same promises.
 
     corpus_conversion_test.py --cli build/dev/bin/kestrel-cli --work DIR [--corpus DIR]
+                              [--jobs N] [--profiles 2603,2700]
 
 Exit status 0 when every case holds, 1 with the failed cases listed; a missing corpus
 skips (exit 0, with the reason).
@@ -34,9 +36,14 @@ from kbench.engine_args import (Translator, ffmpeg_command, ffmpeg_encoders,  # 
 VIDEO_PROFILES = (2603, 2201, 2607)  # H.264 MP4, PAL DVD, XviD AVI
 AUDIO_PROFILES = (2700, 2702)  # MP3, M4A
 TRIM = "0,4"  # seconds: the first four of each file keep the run short
+TRIM_LENGTH = 4.0
 DURATION_SLACK = 0.5
 START_SLACK = 0.1
 TIMEOUT = 300
+
+# What must match the command line's output, per kind of stream.
+SHAPE = {"video": ("width", "height", "display_aspect_ratio"),
+         "audio": ("sample_rate", "channels")}
 
 # What an encoder the profiles name writes, as ffprobe calls it.
 CODEC_OF_ENCODER = {"libx264": "h264", "libxvid": "mpeg4", "mpeg4": "mpeg4",
@@ -64,21 +71,37 @@ def number(value):
         return None
 
 
-def streams_of(info, kind):
+def declared_streams(info, kind):
+    """The streams of a kind a file's headers declare; a cover picture is no video."""
     return [s for s in info.get("streams", []) if s.get("codec_type") == kind
-            and int(s.get("nb_read_packets") or 0) > 0]
+            and not (s.get("disposition") or {}).get("attached_pic")]
+
+
+def streams_of(info, kind):
+    """The streams of a kind that hold packets."""
+    return [s for s in declared_streams(info, kind) if number(s.get("nb_read_packets"))]
 
 
 def duration_of(info):
-    """The longest stream's end, else the container's duration."""
-    ends = []
+    """From the earliest stream start to the latest stream end, else the container's
+    duration."""
+    starts, ends = [], []
     for s in info.get("streams", []):
         start, length = number(s.get("start_time")), number(s.get("duration"))
         if length is not None:
-            ends.append(length + (start or 0))
+            starts.append(start or 0.0)
+            ends.append(length + (start or 0.0))
     if ends:
-        return max(ends)
+        return max(ends) - min(starts)
     return number(info.get("format", {}).get("duration"))
+
+
+def shape(stream, kind):
+    return {key: stream.get(key) for key in SHAPE[kind]}
+
+
+def near(a, b, slack):
+    return a is not None and b is not None and abs(a - b) <= slack
 
 
 @dataclass
@@ -86,6 +109,7 @@ class Case:
     source: Path
     profile: int
     problems: list = field(default_factory=list)
+    outcome: str = ""
     note: str = ""
 
     @property
@@ -116,24 +140,25 @@ class Checker:
         jobs = parse_print_options(printed.stdout) if printed.returncode == 0 else []
         if not jobs:
             # A file the probe refuses is left out before any option is made.
-            return self.expect_refusal(case, ours, None)
+            return self.expect_refusal(case, ours, {}, {}, "not tried: our probe refuses it")
         job = jobs[0]
         reference = theirs / Path(job.destination).name
         command = ffmpeg_command(self.translator, job, case.source, reference)
         done = subprocess.run(command, capture_output=True, text=True, timeout=TIMEOUT)
-        promised = self.promised_codecs(job)
+        source = probe(case.source) or {}
+        promised = self.promised_codecs(job, source)
         reference_info = probe(reference) if done.returncode == 0 else None
         if not reference_info or not self.holds(reference_info, promised):
-            return self.expect_refusal(case, ours, done.stderr.strip().splitlines()[-1:])
-        self.expect_conversion(case, ours, promised, reference_info)
+            reason = done.stderr.strip().splitlines()[-1:] or ["no stream it was asked for"]
+            return self.expect_refusal(case, ours, promised, source, reason[0])
+        self.expect_conversion(case, ours, promised, source, reference_info)
 
-    def promised_codecs(self, job):
+    def promised_codecs(self, job, source):
         """Codec per kind the job asks for, restricted to the kinds the source has."""
-        source = probe(Path(job.source)) or {}
         pairs = dict(job.output_pairs)
         promised = {}
         for kind, option, off in (("video", "vcodec", "vn"), ("audio", "acodec", "an")):
-            if pairs.get(off, "0") not in ("0", "") or not streams_of(source, kind):
+            if pairs.get(off, "0") not in ("0", "") or not declared_streams(source, kind):
                 continue
             encoder = self.translator.encoder(pairs.get(option, ""))
             promised[kind] = CODEC_OF_ENCODER.get(encoder, encoder)
@@ -145,39 +170,60 @@ class Checker:
             [s.get("codec_name") for s in streams_of(info, kind)] == [codec]
             for kind, codec in promised.items())
 
-    def expect_conversion(self, case, ours, promised, reference_info):
+    def expect_conversion(self, case, ours, promised, source, reference_info):
         status, err = self.convert(case, ours)
+        case.outcome = "converted"
         outputs = list(ours.iterdir())
         if status != 0 or len(outputs) != 1:
             case.problems.append(f"the ffmpeg command line converts it, we do not "
                                  f"(status {status}): {err[-3:]}")
             return
-        info = probe(outputs[0])
+        expected = cut_length(source)
+        theirs_s = duration_of(reference_info)
+        if not near(theirs_s, expected, DURATION_SLACK):
+            # The source misstates its length (damaged, truncated): what the command
+            # line could read out of it is the measure.
+            expected = theirs_s
+        self.check_output(case, outputs[0], promised, expected, reference_info)
+
+    def check_output(self, case, output, promised, expected, reference_info=None):
+        info = probe(output)
         if not info:
-            case.problems.append(f"ffprobe cannot read {outputs[0]}")
+            case.problems.append(f"ffprobe cannot read {output}")
             return
         for kind, codec in promised.items():
             found = [s.get("codec_name") for s in streams_of(info, kind)]
             if found != [codec]:
                 case.problems.append(f"{kind} streams {found}, promised [{codec}]")
-        ours_s, theirs_s = duration_of(info), duration_of(reference_info)
-        if ours_s is None or theirs_s is None or abs(ours_s - theirs_s) > DURATION_SLACK:
-            case.problems.append(f"lasts {ours_s} s, the ffmpeg command line's {theirs_s} s")
+            elif reference_info:
+                ours, theirs = (shape(streams_of(i, kind)[0], kind)
+                                for i in (info, reference_info))
+                if ours != theirs:
+                    case.problems.append(f"{kind} {ours}, the command line's {theirs}")
+        ours_s = duration_of(info)
+        if not near(ours_s, expected, DURATION_SLACK):
+            case.problems.append(f"lasts {ours_s} s, expected {expected} s")
         starts = [number(streams_of(info, kind)[0].get("start_time")) for kind in promised
                   if streams_of(info, kind)]
-        if len(starts) == 2 and None not in starts and abs(starts[0] - starts[1]) > START_SLACK:
+        if len(starts) == 2 and not near(starts[0], starts[1], START_SLACK):
             case.problems.append(f"video starts at {starts[0]} s, audio at {starts[1]} s")
-        case.note = f"{ours_s} s against {theirs_s} s"
+        case.note = f"{ours_s:.3f} s, expected {expected:.3f} s" if ours_s and expected else ""
 
-    def expect_refusal(self, case, ours, their_reason):
+    def expect_refusal(self, case, ours, promised, source, their_reason):
         status, err = self.convert(case, ours)
-        case.note = f"not converted by the ffmpeg command line either ({their_reason})"
         if status == 0:
-            # Doing better than the command line is welcome when the output is sound.
+            # Doing better than the command line is welcome when the output holds the
+            # same promises, measured against the source.
+            case.outcome = "converted where the ffmpeg command line does not"
             outputs = list(ours.iterdir())
-            if len(outputs) != 1 or not probe(outputs[0]):
-                case.problems.append("reported as converted, but the output is unreadable")
+            if len(outputs) != 1:
+                case.problems.append(f"reported as converted, but wrote {outputs}")
+                return
+            self.check_output(case, outputs[0], promised, cut_length(source))
+            case.note += f" (the command line: {their_reason})"
             return
+        case.outcome = "refused, as by the ffmpeg command line"
+        case.note = f"{err[-1:]} (the command line: {their_reason})"
         if not any(case.source.name in line and ": " in line for line in err):
             case.problems.append(f"no message naming the file: {err[-3:]}")
         left = [p.name for p in ours.iterdir()]
@@ -191,6 +237,12 @@ class Checker:
         return done.returncode, done.stderr.strip().splitlines()
 
 
+def cut_length(source):
+    """How long the first seconds cut from a source last, by its own account."""
+    stated = number(source.get("format", {}).get("duration"))
+    return None if stated is None else min(stated, TRIM_LENGTH)
+
+
 def install_cli(built, folder):
     """A copy of the program in a folder of its own: it reads no settings but its own, so
     every profile converts with its catalogue defaults."""
@@ -202,13 +254,14 @@ def install_cli(built, folder):
     return folder / built.name
 
 
-def cases_of(corpus):
+def cases_of(corpus, only):
+    """Every corpus file with each profile of its kind, or of those in `only`."""
     cases = []
     for source in sorted(p for p in corpus.iterdir() if p.is_file() and p.suffix != ".md"):
-        info = probe(source) or {}
-        video = bool(streams_of(info, "video")) or not info
+        info = probe(source)
+        video = not info or bool(declared_streams(info, "video"))
         profiles = VIDEO_PROFILES if video else AUDIO_PROFILES
-        cases.extend(Case(source, profile) for profile in profiles)
+        cases.extend(Case(source, p) for p in profiles if not only or p in only)
     return cases
 
 
@@ -218,18 +271,20 @@ def main():
     parser.add_argument("--work", required=True, type=Path)
     parser.add_argument("--corpus", type=Path, default=ROOT.parent / "shared" / "corpus")
     parser.add_argument("--jobs", type=int, default=2)
+    parser.add_argument("--profiles", type=lambda text: {int(p) for p in text.split(",")},
+                        default=set(), help="a comma list: only these profiles")
     args = parser.parse_args()
     if not args.corpus.is_dir():
         print(f"SKIPPED: the corpus is absent ({args.corpus})")
         return 0
     work = args.work.resolve()
     checker = Checker(install_cli(args.cli.resolve(), work / "bin"), work)
-    cases = cases_of(args.corpus)
+    cases = cases_of(args.corpus, args.profiles)
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         list(pool.map(checker.run, cases))
     failed = [c for c in cases if c.problems]
     for c in cases:
-        print(f"{'FAIL' if c.problems else 'ok  '} {c.name}: {c.note}")
+        print(f"{'FAIL' if c.problems else 'ok  '} {c.name}: {c.outcome}; {c.note}")
         for problem in c.problems:
             print(f"       {problem}")
     print(f"{len(cases) - len(failed)} of {len(cases)} cases hold")
