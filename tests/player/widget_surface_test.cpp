@@ -30,6 +30,20 @@ SurfaceFrame SolidFrame(std::uint8_t blue, std::uint8_t green, std::uint8_t red)
   return frame;
 }
 
+// Pixels of a 24-bit RGB shot that differ from the BGR bitmap of the same size.
+int PixelsUnlike(const QImage& shot, const TBitmap& bitmap) {
+  int wrong = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    const std::uint8_t* expected = bitmap.ScanLine(y);
+    const uchar* painted = shot.constScanLine(y);
+    for (int x = 0; x < shot.width(); ++x) {
+      wrong += painted[3 * x] != expected[3 * x + 2] || painted[3 * x + 1] != expected[3 * x + 1] ||
+               painted[3 * x + 2] != expected[3 * x];
+    }
+  }
+  return wrong;
+}
+
 TEST(WidgetSurface, PaintsTheNewestFramePresentedFromAnotherThread) {
   WidgetSurface surface;
   surface.resize(320, 240);
@@ -91,16 +105,7 @@ TEST(WidgetSurface, PictureAtItsOwnSizeIsPaintedExactlyAndScaledAgainWhenTheWidg
 
   const QImage shot = surface.grab().toImage().convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(shot.size(), QSize(kWidth, kHeight));
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    const std::uint8_t* expected = frame.Picture->ScanLine(y);
-    const uchar* painted = shot.constScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      wrong += painted[3 * x] != expected[3 * x + 2] || painted[3 * x + 1] != expected[3 * x + 1] ||
-               painted[3 * x + 2] != expected[3 * x];
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(PixelsUnlike(shot, *frame.Picture), 0);
 
   // The same picture in a widget twice as large (the area stays): scaled to the new place.
   surface.resize(2 * kWidth, 2 * kHeight);
@@ -158,16 +163,7 @@ TEST(WidgetSurface, VideoPictureIsPaintedAsItsBitmapAtItsOwnSizeAndScaledToALarg
   ASSERT_TRUE(bitmap);
   const QImage shot = surface.grab().toImage().convertToFormat(QImage::Format_RGB888);
   ASSERT_EQ(shot.size(), QSize(kWidth, kHeight));
-  int wrong = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    const std::uint8_t* expected = bitmap->ScanLine(y);
-    const uchar* painted = shot.constScanLine(y);
-    for (int x = 0; x < kWidth; ++x) {
-      wrong += painted[3 * x] != expected[3 * x + 2] || painted[3 * x + 1] != expected[3 * x + 1] ||
-               painted[3 * x + 2] != expected[3 * x];
-    }
-  }
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(PixelsUnlike(shot, *bitmap), 0);
 
   surface.resize(2 * kWidth, 2 * kHeight);
   const QImage grown = surface.grab().toImage();
