@@ -108,9 +108,13 @@ namespace {
 
 // Maps every pixel by the colour pass's tables: one table per byte when the pass allows it,
 // else per pixel.
-void MapColorTables(const TBgrFrame& frame, const TColorTables& t) {
+void MapColorTables(const TBgrFrame& frame, const TColorTables& t, int saturation) {
   if (const auto table = ChannelTable(t)) {
     MapFrameBytes(frame, *table);
+    return;
+  }
+  if (MapColorPixels(frame, std::clamp(saturation, -kSaturationLimit, kSaturationLimit),
+                     t.brightness)) {
     return;
   }
   const auto [gmin, gmax] = std::minmax_element(t.grey.begin(), t.grey.end());
@@ -129,7 +133,7 @@ void MapColorTables(const TBgrFrame& frame, const TColorTables& t) {
 void ApplyColorAdjust(const TBgrFrame& frame, int brightness, int contrast, int saturation) {
   CheckFrame(frame, "ApplyColorAdjust");
   if (frame.Empty()) return;
-  MapColorTables(frame, BuildColorTables(brightness, contrast, saturation));
+  MapColorTables(frame, BuildColorTables(brightness, contrast, saturation), saturation);
 }
 
 void ApplyColorStep(const TBgrFrame& frame, const std::optional<TColorTriple>& color,
@@ -145,7 +149,7 @@ void ApplyColorStep(const TBgrFrame& frame, const std::optional<TColorTriple>& c
   // entry, so it folds into BC and both passes take one walk over the picture.
   TColorTables t = BuildColorTables(color->brightness, color->contrast, color->saturation);
   for (std::uint8_t& level : t.brightness) level = e[level];
-  MapColorTables(frame, t);
+  MapColorTables(frame, t, color->saturation);
 }
 
 std::array<std::uint8_t, 256> BuildExposureTable(float exposure) {
