@@ -72,43 +72,85 @@ KESTREL_PERMUTE_TARGET inline __m128i Channel(__m512i level, __m512i grey, __m51
 // The colour pass with saturation, 16 pixels at a time, computing the saturation
 // and grey tables' entries instead of reading them: S[i] = ((i + 1) * s) >> 8 and
 // G[n] = n div 3 - S[n div 3], with n div 3 = (n * 43691) >> 17 for every n up to 765.
+struct TPixelConstants {
+  __m512i t0, t1, t2, t3;  // the levels table
+  __m512i s, one, third;
+};
+
+// 16 pixels whose B, G, R levels are the low 16 bytes of b8, g8, r8: their new levels as
+// the B, G and R planes in bytes 0..15, 16..31 and 32..47.
+KESTREL_PERMUTE_TARGET inline __m512i MapSixteen(__m512i b8, __m512i g8, __m512i r8,
+                                                 const TPixelConstants& k) {
+  const __m512i b = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(b8));
+  const __m512i g = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(g8));
+  const __m512i r = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(r8));
+  const __m512i n = _mm512_add_epi32(_mm512_add_epi32(b, g), r);
+  const __m512i q = _mm512_srli_epi32(_mm512_mullo_epi32(n, k.third), 17);
+  const __m512i grey = _mm512_sub_epi32(q, Saturate(q, k.s, k.one));
+  __m512i planes = _mm512_castsi128_si512(Channel(b, grey, k.s, k.one));
+  planes = _mm512_inserti32x4(planes, Channel(g, grey, k.s, k.one), 1);
+  planes = _mm512_inserti32x4(planes, Channel(r, grey, k.s, k.one), 2);
+  return Permute(planes, k.t0, k.t1, k.t2, k.t3);
+}
+
+// Byte indices: kPick[w][c] takes channel c of the 16 pixels that start at byte
+// kWindow[w] of two joined registers; kPack[k] takes pixel bytes 64k..64k+63 of a row of
+// 64 pixels from the planes of its 16-pixel groups k and k + 1.
+struct TPixelIndices {
+  alignas(64) std::uint8_t pick[4][3][64];
+  alignas(64) std::uint8_t pack[3][64];
+  TPixelIndices() {
+    constexpr int kWindow[4] = {0, 48, 32, 80};
+    for (int w = 0; w < 4; ++w)
+      for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 64; ++i)
+          pick[w][c][i] = static_cast<std::uint8_t>(i < 16 ? kWindow[w] + 3 * i + c : 0);
+    for (int k = 0; k < 3; ++k) {
+      for (int t = 0; t < 64; ++t) {
+        const int byte = 64 * k + t, group = byte / 48, j = byte % 48;
+        pack[k][t] = static_cast<std::uint8_t>((group == k ? 0 : 64) + (j % 3) * 16 + j / 3);
+      }
+    }
+  }
+};
+
+// The colour pass with saturation on one row. Rows go 64 pixels (three registers) at a
+// time; the rest 16 at a time under a mask, so no byte past the row is touched.
 KESTREL_PERMUTE_TARGET void MapPixelsPermute(std::uint8_t* p, int width, int saturation,
                                              const std::uint8_t* levels) {
-  const __m512i t0 = _mm512_loadu_si512(levels);
-  const __m512i t1 = _mm512_loadu_si512(levels + 64);
-  const __m512i t2 = _mm512_loadu_si512(levels + 128);
-  const __m512i t3 = _mm512_loadu_si512(levels + 192);
-  alignas(64) std::uint8_t pick[3][64];
-  alignas(64) std::uint8_t pack[64];
-  for (int i = 0; i < 64; ++i) {
-    for (int c = 0; c < 3; ++c) pick[c][i] = static_cast<std::uint8_t>((3 * i + c) % 48);
-    pack[i] = static_cast<std::uint8_t>(i < 48 ? (i % 3) * 16 + i / 3 : 0);
+  static const TPixelIndices kIdx;
+  const TPixelConstants k{_mm512_loadu_si512(levels),       _mm512_loadu_si512(levels + 64),
+                          _mm512_loadu_si512(levels + 128), _mm512_loadu_si512(levels + 192),
+                          _mm512_set1_epi32(saturation),    _mm512_set1_epi32(1),
+                          _mm512_set1_epi32(43691)};
+  int x = 0;
+  for (; width - x >= 64; x += 64) {
+    std::uint8_t* at = p + 3 * x;
+    const __m512i z[3] = {_mm512_loadu_si512(at), _mm512_loadu_si512(at + 64),
+                          _mm512_loadu_si512(at + 128)};
+    __m512i mapped[4];
+    for (int w = 0; w < 4; ++w) {
+      const __m512i a = z[w / 2], b = z[w / 2 + 1];
+      mapped[w] = MapSixteen(_mm512_permutex2var_epi8(a, _mm512_load_si512(kIdx.pick[w][0]), b),
+                             _mm512_permutex2var_epi8(a, _mm512_load_si512(kIdx.pick[w][1]), b),
+                             _mm512_permutex2var_epi8(a, _mm512_load_si512(kIdx.pick[w][2]), b), k);
+    }
+    for (int o = 0; o < 3; ++o) {
+      _mm512_storeu_si512(
+          at + 64 * o,
+          _mm512_permutex2var_epi8(mapped[o], _mm512_load_si512(kIdx.pack[o]), mapped[o + 1]));
+    }
   }
-  const __m512i pick_b = _mm512_load_si512(pick[0]);
-  const __m512i pick_g = _mm512_load_si512(pick[1]);
-  const __m512i pick_r = _mm512_load_si512(pick[2]);
-  const __m512i to_pixels = _mm512_load_si512(pack);
-  const __m512i s = _mm512_set1_epi32(saturation);
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i third = _mm512_set1_epi32(43691);
-  for (int x = 0; x < width; x += 16) {
+  const __m512i to_pixels = _mm512_load_si512(kIdx.pack[0]);
+  for (; x < width; x += 16) {
     const int pixels = width - x < 16 ? width - x : 16;
     const __mmask64 mask = (__mmask64{1} << (3 * pixels)) - 1;
     std::uint8_t* at = p + 3 * x;
     const __m512i in = _mm512_maskz_loadu_epi8(mask, at);
-    const __m512i b =
-        _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_permutexvar_epi8(pick_b, in)));
-    const __m512i g =
-        _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_permutexvar_epi8(pick_g, in)));
-    const __m512i r =
-        _mm512_cvtepu8_epi32(_mm512_castsi512_si128(_mm512_permutexvar_epi8(pick_r, in)));
-    const __m512i n = _mm512_add_epi32(_mm512_add_epi32(b, g), r);
-    const __m512i q = _mm512_srli_epi32(_mm512_mullo_epi32(n, third), 17);
-    const __m512i grey = _mm512_sub_epi32(q, Saturate(q, s, one));
-    __m512i planes = _mm512_castsi128_si512(Channel(b, grey, s, one));
-    planes = _mm512_inserti32x4(planes, Channel(g, grey, s, one), 1);
-    planes = _mm512_inserti32x4(planes, Channel(r, grey, s, one), 2);
-    const __m512i mapped = Permute(planes, t0, t1, t2, t3);
+    const __m512i mapped =
+        MapSixteen(_mm512_permutexvar_epi8(_mm512_load_si512(kIdx.pick[0][0]), in),
+                   _mm512_permutexvar_epi8(_mm512_load_si512(kIdx.pick[0][1]), in),
+                   _mm512_permutexvar_epi8(_mm512_load_si512(kIdx.pick[0][2]), in), k);
     _mm512_mask_storeu_epi8(at, mask, _mm512_permutexvar_epi8(to_pixels, mapped));
   }
 }
