@@ -140,15 +140,17 @@ void ApplyColorStep(const TBgrFrame& frame, const std::optional<TColorTriple>& c
                     float exposure) {
   CheckFrame(frame, "ApplyColorStep");
   if (frame.Empty() || (!color && exposure == 0)) return;
-  const TByteTable e = BuildExposureTable(exposure);
   if (!color) {
-    MapFrameBytes(frame, e);
+    MapFrameBytes(frame, BuildExposureTable(exposure));
     return;
   }
   // Every result of the colour pass is an entry of BC; the exposure then maps that
   // entry, so it folds into BC and both passes take one walk over the picture.
   TColorTables t = BuildColorTables(color->brightness, color->contrast, color->saturation);
-  for (std::uint8_t& level : t.brightness) level = e[level];
+  if (exposure != 0) {
+    const TByteTable e = BuildExposureTable(exposure);
+    for (std::uint8_t& level : t.brightness) level = e[level];
+  }
   MapColorTables(frame, t, color->saturation);
 }
 
