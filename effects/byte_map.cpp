@@ -69,16 +69,15 @@ KESTREL_PERMUTE_TARGET inline __m128i Channel(__m512i level, __m512i grey, __m51
   return _mm512_cvtusepi32_epi8(_mm512_max_epi32(v, _mm512_setzero_si512()));
 }
 
-// The colour pass with saturation, 16 pixels at a time, computing the saturation
-// and grey tables' entries instead of reading them: S[i] = ((i + 1) * s) >> 8 and
-// G[n] = n div 3 - S[n div 3], with n div 3 = (n * 43691) >> 17 for every n up to 765.
 struct TPixelConstants {
   __m512i t0, t1, t2, t3;  // the levels table
   __m512i s, one, third;
 };
 
 // 16 pixels whose B, G, R levels are the low 16 bytes of b8, g8, r8: their new levels as
-// the B, G and R planes in bytes 0..15, 16..31 and 32..47.
+// the B, G and R planes in bytes 0..15, 16..31 and 32..47. The saturation and grey
+// entries are computed rather than read: S[i] = ((i + 1) * s) >> 8 and
+// G[n] = n div 3 - S[n div 3], with n div 3 = (n * 43691) >> 17 for every n up to 765.
 KESTREL_PERMUTE_TARGET inline __m512i MapSixteen(__m512i b8, __m512i g8, __m512i r8,
                                                  const TPixelConstants& k) {
   const __m512i b = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(b8));
@@ -93,8 +92,8 @@ KESTREL_PERMUTE_TARGET inline __m512i MapSixteen(__m512i b8, __m512i g8, __m512i
   return Permute(planes, k.t0, k.t1, k.t2, k.t3);
 }
 
-// Byte indices: kPick[w][c] takes channel c of the 16 pixels that start at byte
-// kWindow[w] of two joined registers; kPack[k] takes pixel bytes 64k..64k+63 of a row of
+// Byte indices: pick[w][c] takes channel c of the 16 pixels that start at byte
+// kWindow[w] of two joined registers; pack[k] takes pixel bytes 64k..64k+63 of a run of
 // 64 pixels from the planes of its 16-pixel groups k and k + 1.
 struct TPixelIndices {
   alignas(64) std::uint8_t pick[4][3][64];

@@ -56,9 +56,9 @@ bool HasShuffle() {
   return has;
 }
 
-// kFromBg[k] places the B and G bytes of output register k (pixel bytes 64k..64k+63 of a
-// run of 64 pixels) from the joined B and G registers, kFromR[k] its R bytes from the R
-// register; kRLanes[k] marks the R lanes.
+// from_bg[k] places the B and G bytes of output register k (pixel bytes 64k..64k+63 of a
+// run of 64 pixels) from the joined B and G registers, from_r[k] its R bytes from the R
+// register; r_lanes[k] marks the R lanes.
 struct TInterleaveIndices {
   alignas(64) std::uint8_t from_bg[3][64];
   alignas(64) std::uint8_t from_r[3][64];

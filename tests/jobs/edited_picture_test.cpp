@@ -21,16 +21,14 @@
 #include "jobs/frame_hook.h"
 #include "medialib/av.h"
 #include "medialib/library_loader.h"
-#include "medialib/scale_flags.h"
 #include "tests/effects/test_frame.h"
+#include "tests/engine/picture_support.h"
 
 namespace kestrel::jobs {
 namespace {
 
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av::av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using test::FramePtr;
+using test::PlaneBytes;
 
 // A decoded-like picture: smooth gradients with noise, so both flat and busy areas occur.
 FramePtr SourceFrame(int width, int height, unsigned seed) {
@@ -51,26 +49,6 @@ FramePtr SourceFrame(int width, int height, unsigned seed) {
     }
   }
   return frame;
-}
-
-std::vector<std::uint8_t> PlaneBytes(const AVFrame& frame) {
-  const auto format = static_cast<AVPixelFormat>(frame.format);
-  std::vector<std::uint8_t> bytes(
-      static_cast<size_t>(av::av_image_get_buffer_size(format, frame.width, frame.height, 1)));
-  EXPECT_GE(av::av_image_copy_to_buffer(bytes.data(), static_cast<int>(bytes.size()), frame.data,
-                                        frame.linesize, format, frame.width, frame.height, 1),
-            0);
-  return bytes;
-}
-
-void StraightScale(const std::uint8_t* const src[], const int src_stride[], AVPixelFormat from,
-                   AVPixelFormat to, int width, int height, std::uint8_t* const dst[],
-                   const int dst_stride[]) {
-  SwsContext* c = av::sws_getContext(width, height, from, width, height, to,
-                                     kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
-  ASSERT_NE(c, nullptr);
-  av::sws_scale(c, src, src_stride, 0, height, dst, dst_stride);
-  av::sws_freeContext(c);
 }
 
 // The renderer's steps, each over the whole picture, in the order the flags choose.
@@ -107,12 +85,12 @@ std::vector<std::uint8_t> StraightPath(const AVFrame& source, const TlvFilesReco
   std::vector<std::uint8_t> bgr(static_cast<size_t>(stride) * h + 64);
   std::uint8_t* bgr_planes[4] = {bgr.data()};
   const int bgr_strides[4] = {stride};
-  StraightScale(source.data, source.linesize, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24, w, h,
-                bgr_planes, bgr_strides);
+  test::ReferenceScale(source.data, source.linesize, AV_PIX_FMT_YUV420P, AV_PIX_FMT_BGR24, w, h,
+                       bgr_planes, bgr_strides);
   StraightRender({bgr.data(), w, h, stride}, ItemEffectsOf(record));
   const FramePtr back = SourceFrame(w, h, 0);
-  StraightScale(bgr_planes, bgr_strides, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P, w, h, back->data,
-                back->linesize);
+  test::ReferenceScale(bgr_planes, bgr_strides, AV_PIX_FMT_BGR24, AV_PIX_FMT_YUV420P, w, h,
+                       back->data, back->linesize);
   return PlaneBytes(*back);
 }
 
