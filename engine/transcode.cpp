@@ -147,6 +147,9 @@ void TTranscoder::PrepareTranscode() {
           EngineLog(&engine_, LibraryLevelOf(level), text);
         });
   }
+  // The statistics file's times follow the pictures handed to the encoder: it keeps the
+  // encoder in step with them.
+  if (options_.vstats_filename.empty()) StartEncodeStages();
 }
 
 void TTranscoder::BuildStreamTables() {
@@ -1092,6 +1095,7 @@ int64_t TTranscoder::SoundNeededUntil(const TOutputStream& audio) const {
 }
 
 void TTranscoder::CloseCodecs() {
+  for (TOutputStream& ost : outputs_) ost.encode_stage.reset();
   std::lock_guard<std::mutex> lock(CodecLock());
   for (TOutputStream& ost : outputs_) {
     ost.audio.reset();
