@@ -13,8 +13,12 @@ bool EncodeStagesWanted() {
   return !value || (std::strcmp(value, "off") != 0 && std::strcmp(value, "0") != 0);
 }
 
-TEncodeStage::TEncodeStage(AVCodecContext* encoder, std::function<void()> hold, bool keep_stats)
-    : encoder_(encoder), hold_(std::move(hold)), keep_stats_(keep_stats) {
+TEncodeStage::TEncodeStage(AVCodecContext* encoder, std::function<void()> hold, bool keep_stats,
+                           std::string failure)
+    : encoder_(encoder),
+      hold_(std::move(hold)),
+      keep_stats_(keep_stats),
+      failure_(std::move(failure)) {
   thread_ = std::thread([this] { Work(); });
 }
 
@@ -70,7 +74,7 @@ void TEncodeStage::Work() {
       frame = pictures_.front();
       pictures_.pop_front();
     }
-    changed_.notify_all();  // room for the next picture
+    changed_.notify_all();  // room for the next frame
     if (frame && hold_) hold_();
     const bool more = Encode(frame);
     av::av_frame_free(&frame);
@@ -81,7 +85,7 @@ void TEncodeStage::Work() {
 bool TEncodeStage::Encode(AVFrame* frame) {
   const int sent = av::avcodec_send_frame(encoder_, frame);
   if (sent < 0 && sent != AVERROR_EOF) {
-    Fail("Video encoding failed");
+    Fail(failure_);
     return false;
   }
   while (true) {
@@ -95,7 +99,7 @@ bool TEncodeStage::Encode(AVFrame* frame) {
       av::av_packet_free(&packet);
       if (ret == AVERROR(EAGAIN)) return true;
       if (ret != AVERROR_EOF) {
-        Fail("Video encoding failed");
+        Fail(failure_);
         return false;
       }
       std::lock_guard<std::mutex> lock(mutex_);

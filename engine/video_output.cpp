@@ -193,7 +193,8 @@ void TTranscoder::StartEncodeStages() {
   for (TOutputStream& ost : outputs_) {
     if (!ost.encoding || !ost.encoder_open || ost.setup->type != AVMEDIA_TYPE_VIDEO) continue;
     ost.encode_stage = std::make_unique<TEncodeStage>(
-        ost.encoder, [this] { engine_.WaitWhilePaused(); }, ost.pass_log != nullptr);
+        ost.encoder, [this] { engine_.WaitWhilePaused(); }, ost.pass_log != nullptr,
+        "Video encoding failed");
   }
 }
 

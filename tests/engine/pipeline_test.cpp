@@ -117,7 +117,7 @@ TEST_F(Pipeline, StageHoldsBackTheSenderAndKeepsTheOrder) {
         std::unique_lock<std::mutex> lock(mutex);
         released.wait(lock, [&] { return !held; });
       },
-      false);
+      false, "Video encoding failed");
   constexpr int kPictures = 12;
   std::atomic<int> sent{0};
   std::thread sender([&] {
@@ -158,7 +158,7 @@ TEST_F(Pipeline, StageHoldsBackTheSenderAndKeepsTheOrder) {
 // conversion encoding in its own thread raises.
 TEST_F(Pipeline, EncoderFailureReachesTheSender) {
   TSmallEncoder encoder;  // never opened: it refuses every picture
-  TEncodeStage stage(encoder.context, nullptr, false);
+  TEncodeStage stage(encoder.context, nullptr, false, "Video encoding failed");
   AVFrame* frame = GreyPicture(0);
   std::string text;
   try {
