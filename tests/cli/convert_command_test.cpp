@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cli/cli_support.h"
 #include "tests/support/fixtures.h"
@@ -327,6 +328,32 @@ TEST(ConvertProfiles, ZoomLetterboxOnAnUntunedProfilePadsAWideSource) {
   ASSERT_EQ(bars.size(), 640u * 40);
   EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](char c) { return (unsigned char)c < 40; }))
       << "a black bar above the picture";
+}
+
+// Files converted one at a time, three at once and at the automatic count give the same
+// packets: the conversions at once share nothing that changes what they write.
+TEST(ConvertCommand, OutputsAreTheSameWhateverTheJobCount) {
+  std::string files;
+  for (const char* name : {"cli_a.avi", "cli_b.avi", "cli_c.avi"}) files += " " + Q(GoodClip(name));
+  std::vector<std::string> sums;
+  for (const char* jobs : {"--jobs 1", "--jobs 3", ""}) {
+    const std::string out = OutDir(std::string("_") + (*jobs ? jobs + 7 : "auto"));
+    const CliRun run =
+        Cli(std::string("convert --profile 2604 ") + jobs + " --output-dir " + Q(out) + files);
+    ASSERT_EQ(run.status, 0) << jobs << run.err;
+    std::string all;
+    for (const char* name : {"cli_a", "cli_b", "cli_c"}) {
+      std::string packets;
+      RunCommand("ffmpeg -nostdin -v error -i " + Q(out + "/" + name + "_(new).avi") +
+                     " -map 0 -c copy -f framemd5 -",
+                 &packets);
+      ASSERT_FALSE(packets.empty()) << jobs << " " << name;
+      all += packets;
+    }
+    sums.push_back(all);
+  }
+  EXPECT_EQ(sums[0], sums[1]);
+  EXPECT_EQ(sums[0], sums[2]);
 }
 
 TEST(ConvertCommand, EveryCommandHasHelp) {
