@@ -240,12 +240,12 @@ TEST(ConvertCommand, InterruptStopsCleanlyWithAPlayablePartialOutput) {
                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=120 "
                         "-f lavfi -i sine=frequency=440:duration=120 -c:v mpeg4 -c:a mp2");
   const std::string log = out + "_log.txt";
-  // Waits for the first progress line, then presses Ctrl-C.
-  const std::string script = SharedCli().CommandPrefix() + "convert --profile 2604 --output-dir " +
-                             Q(out) + " " + Q(long_clip) + " " + Q(GoodClip("cli_a.avi")) + " >" +
-                             Q(log) + " 2>&1 & pid=$!; " + "for i in $(seq 300); do grep -q '%' " +
-                             Q(log) + " && break; sleep 0.1; done; " +
-                             "kill -INT $pid; wait $pid; echo $?";
+  // One file at a time; waits for the first progress line, then presses Ctrl-C.
+  const std::string script = SharedCli().CommandPrefix() +
+                             "convert --profile 2604 --jobs 1 --output-dir " + Q(out) + " " +
+                             Q(long_clip) + " " + Q(GoodClip("cli_a.avi")) + " >" + Q(log) +
+                             " 2>&1 & pid=$!; " + "for i in $(seq 300); do grep -q '%' " + Q(log) +
+                             " && break; sleep 0.1; done; " + "kill -INT $pid; wait $pid; echo $?";
   std::string status;
   ASSERT_EQ(test::RunCommand(script, &status), 0);
   const std::string printed = ReadText(log);

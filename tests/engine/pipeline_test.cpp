@@ -26,8 +26,7 @@ class Pipeline : public ::testing::Test {
   static void SetUpTestSuite() { ASSERT_TRUE(LoadLibs(kEngineLibs)) << LastError(); }
   void TearDown() override { unsetenv("KESTREL_PIPELINE"); }
 
-  // 3 s of moving 320x240 25 fps picture (a size change half-way through the clip would
-  // not say more) and 48 kHz stereo tone.
+  // 3 s of moving 320x240 25 fps picture and 48 kHz stereo tone.
   static std::string Source() {
     return test::MakeFixture("pipeline_source.mp4",
                              "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 "
