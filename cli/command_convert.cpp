@@ -159,7 +159,10 @@ class ConvertRun {
   }
 
   void Configure(jobs::TRunControl& control) {
-    control.SetThreadCount(options_.jobs);
+    if (options_.jobs > 0)
+      control.SetThreadCount(options_.jobs);
+    else
+      control.SetAutomaticThreadCount();
     control.SetPostActions({options_.open_folder, false});
     control.SetFrameSizeQuestion([this](const std::string& question) {
       const bool yes = options_.frame_size_answer.value_or(false);

@@ -17,7 +17,7 @@ struct ConvertOptions {
   std::string profile;     // code or name; empty: the current profile of the settings
   std::string output_dir;  // empty: the settings' output folder
   std::string zoom;        // empty: the profile's
-  int jobs = 1;
+  int jobs = 0;            // 0: automatic
   std::optional<bool> frame_size_answer;  // unset: No, with a note on standard error
   std::vector<std::string> extra_lines;   // "name=value"
   bool print_options = false;

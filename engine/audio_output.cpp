@@ -63,9 +63,13 @@ AudioOutput::AudioOutput(AVCodecContext* encoder, AVRational stream_time_base, i
     av::av_audio_fifo_free(fifo_);
     RaiseOutOfMemory();
   }
+  if (options_.own_thread)
+    stage_ =
+        std::make_unique<TEncodeStage>(encoder_, options_.hold, false, "Audio encoding failed");
 }
 
 AudioOutput::~AudioOutput() {
+  stage_.reset();
   av::av_packet_free(&packet_);
   av::av_audio_fifo_free(fifo_);
 }
@@ -310,6 +314,12 @@ void AudioOutput::EncodeFromFifo(int samples, int frame_samples) {
 }
 
 void AudioOutput::Send(AVFrame* frame) {
+  if (stage_) {
+    stage_->Send(frame);
+    std::string stats;
+    while (stage_->Take(packet_, &stats, frame == nullptr)) WritePacket();
+    return;
+  }
   const int ret = av::avcodec_send_frame(encoder_, frame);
   if (ret < 0 && !(frame == nullptr && ret == AVERROR_EOF))
     RaiseAudioError("Audio encoding failed");
@@ -321,13 +331,17 @@ void AudioOutput::ReceivePackets() {
     const int ret = av::avcodec_receive_packet(encoder_, packet_);
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
     if (ret < 0) RaiseAudioError("Audio encoding failed");
-    encoded_bytes_ += packet_->size;
-    packet_->stream_index = stream_index_;
-    av::av_packet_rescale_ts(packet_, EncoderTimeBase(*encoder_), stream_time_base_);
-    packet_->flags |= AV_PKT_FLAG_KEY;
-    write_(*packet_);
-    av::av_packet_unref(packet_);
+    WritePacket();
   }
+}
+
+void AudioOutput::WritePacket() {
+  encoded_bytes_ += packet_->size;
+  packet_->stream_index = stream_index_;
+  av::av_packet_rescale_ts(packet_, EncoderTimeBase(*encoder_), stream_time_base_);
+  packet_->flags |= AV_PKT_FLAG_KEY;
+  write_(*packet_);
+  av::av_packet_unref(packet_);
 }
 
 void AudioOutput::EmitSilence(int64_t samples) {

@@ -15,6 +15,7 @@
 
 #include "engine/audio_resampler.h"
 #include "engine/audio_support.h"
+#include "engine/encode_stage.h"
 #include "medialib/av.h"
 
 namespace kestrel {
@@ -34,6 +35,10 @@ struct AudioOutputOptions {
   // The muxer stores no audio timestamps and needs sound under every picture (DV): gaps,
   // from the start on, are filled with silence instead of being skipped.
   bool fill_gaps = false;
+  // Encode on a thread of their own (the packets are still written from the caller's
+  // thread); `hold` is called there before each frame (a paused task waits in it).
+  bool own_thread = false;
+  std::function<void()> hold;
 };
 
 // Receives each encoded packet: stream index set, pts/dts/duration in the stream's time
@@ -96,6 +101,7 @@ class AudioOutput {
   void EncodeFromFifo(int samples, int frame_samples);
   void Send(AVFrame* frame);
   void ReceivePackets();
+  void WritePacket();
 
   AVCodecContext* encoder_;
   AVRational stream_time_base_;
@@ -121,6 +127,7 @@ class AudioOutput {
   AudioSampleBuffer converted_;
   AVAudioFifo* fifo_ = nullptr;
   AVPacket* packet_ = nullptr;
+  std::unique_ptr<TEncodeStage> stage_;  // with `own_thread`
 };
 
 }  // namespace kestrel

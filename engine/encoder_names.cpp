@@ -38,4 +38,11 @@ std::string ResolveEncoderName(const std::string& name, const void* sender) {
   return name;
 }
 
+bool EncoderThreadsItself(const std::string& name) {
+  if (!IsLibLoaded(liAVCodec) || name.empty()) return false;
+  const AVCodec* codec = av::avcodec_find_encoder_by_name(name.c_str());
+  return codec &&
+         (codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_OTHER_THREADS)) != 0;
+}
+
 }  // namespace kestrel

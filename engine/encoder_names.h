@@ -21,4 +21,9 @@ const std::vector<TEncoderSubstitute>& EncoderSubstitutes();
 // A substitution is logged at info level with `sender`.
 std::string ResolveEncoderName(const std::string& name, const void* sender);
 
+// True when the named encoder of the loaded libraries spreads its work over several
+// threads of its own (frame threads or an internal pool, as libx264); false for encoders
+// that work on one thread or only cut pictures into slices, and for unknown names.
+bool EncoderThreadsItself(const std::string& name);
+
 }  // namespace kestrel

@@ -136,6 +136,8 @@ void TTranscoder::PrepareTranscode() {
     audio.audio_volume = ost.setup->volume;
     audio.start_time_us = options_.start_time_us;
     audio.fill_gaps = NeedsSoundUnderEveryPicture(files_.outputs[ost.file].context->oformat);
+    audio.own_thread = EncodeStagesWanted();
+    audio.hold = [this] { engine_.WaitWhilePaused(); };
     TOutputStream* target = &ost;
     ost.audio = std::make_unique<AudioOutput>(
         ost.encoder, ost.stream->time_base, ost.index, audio,
@@ -147,6 +149,9 @@ void TTranscoder::PrepareTranscode() {
           EngineLog(&engine_, LibraryLevelOf(level), text);
         });
   }
+  // The statistics file's times follow the pictures handed to the encoder: it keeps the
+  // encoder in step with them.
+  if (options_.vstats_filename.empty()) StartEncodeStages();
 }
 
 void TTranscoder::BuildStreamTables() {
@@ -1092,9 +1097,13 @@ int64_t TTranscoder::SoundNeededUntil(const TOutputStream& audio) const {
 }
 
 void TTranscoder::CloseCodecs() {
+  // The encoders' threads end before their codecs close.
+  for (TOutputStream& ost : outputs_) {
+    ost.encode_stage.reset();
+    ost.audio.reset();
+  }
   std::lock_guard<std::mutex> lock(CodecLock());
   for (TOutputStream& ost : outputs_) {
-    ost.audio.reset();
     if (ost.encoder_open && ost.encoder) {
       av::av_freep(&ost.encoder->stats_in);
       av::avcodec_close(ost.encoder);

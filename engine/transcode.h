@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/audio_output.h"
+#include "engine/encode_stage.h"
 #include "engine/encoder_stats.h"
 #include "engine/ffmpeg_core.h"
 #include "engine/filter_graph.h"
@@ -68,6 +69,8 @@ struct TOutputStream {
   int64_t coded_frames = 0;
   TQpHistogram qp_histogram;
   uint8_t* subtitle_buffer = nullptr;
+  // Video encoding on a thread of its own (null: encoded in the conversion's thread).
+  std::unique_ptr<TEncodeStage> encode_stage;
 };
 
 class TTranscoder {
@@ -129,6 +132,9 @@ class TTranscoder {
   void DrainGraph(TOutputStream& ost);
   void VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us);
   void EncodeVideo(TOutputStream& ost, AVFrame* frame);
+  void StartEncodeStages();
+  void TakeStagedPackets(TOutputStream& ost, bool until_drained);
+  void WriteEncodedPacket(TOutputStream& ost, AVPacket* packet, const char* stats);
   void Preview(TOutputStream& ost, const AVFrame& frame);
   void ShowInPreviewer(const TPreviewInfo& info);
 

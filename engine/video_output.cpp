@@ -177,9 +177,35 @@ void TTranscoder::VideoOut(TOutputStream& ost, AVFrame* frame, int64_t pts_us) {
 
 void TTranscoder::EncodeVideo(TOutputStream& ost, AVFrame* frame) {
   if (!ost.encoder_open) return;
+  if (ost.encode_stage) {
+    ost.encode_stage->Send(frame);
+    TakeStagedPackets(ost, frame == nullptr);
+    return;
+  }
   const int ret = av::avcodec_send_frame(ost.encoder, frame);
   if (ret < 0 && ret != AVERROR_EOF) throw FFmpegException("Video encoding failed");
   ReceiveEncodedPackets(ost);
+}
+
+// Each video encoder gets a thread of its own unless the pipeline is switched off.
+void TTranscoder::StartEncodeStages() {
+  if (!EncodeStagesWanted()) return;
+  for (TOutputStream& ost : outputs_) {
+    if (!ost.encoding || !ost.encoder_open || ost.setup->type != AVMEDIA_TYPE_VIDEO) continue;
+    ost.encode_stage = std::make_unique<TEncodeStage>(
+        ost.encoder, [this] { engine_.WaitWhilePaused(); }, ost.pass_log != nullptr,
+        "Video encoding failed");
+  }
+}
+
+// The packets the stage has ready; at the end of the pictures, all that remain.
+void TTranscoder::TakeStagedPackets(TOutputStream& ost, bool until_drained) {
+  AVPacket* packet = encoded_;
+  std::string stats;
+  while (ost.encode_stage->Take(packet, &stats, until_drained)) {
+    WriteEncodedPacket(ost, packet, stats.c_str());
+    av::av_packet_unref(packet);
+  }
 }
 
 void TTranscoder::ReceiveEncodedPackets(TOutputStream& ost) {
@@ -190,19 +216,25 @@ void TTranscoder::ReceiveEncodedPackets(TOutputStream& ost) {
     const int ret = av::avcodec_receive_packet(ost.encoder, packet);
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
     if (ret < 0) throw FFmpegException("Video encoding failed");
-    video_bytes_ += packet->size;
-    ++ost.coded_frames;
-    if (ReadEncodedFrameStats(*packet, &ost.last_stats)) {
-      ost.quality = ost.last_stats.quality;
-      if (options_.qp_hist) ost.qp_histogram.Add(ost.quality);
-      for (size_t j = 0; j < ost.error_sum.size(); ++j) ost.error_sum[j] += ost.last_stats.error[j];
-    }
-    if (!options_.vstats_filename.empty() && packet->size > 0) WriteVideoStats(ost, packet->size);
-    if (ost.pass_log && ost.encoder->stats_out) std::fputs(ost.encoder->stats_out, ost.pass_log);
-    av::av_packet_rescale_ts(packet, ost.encoder->time_base, ost.stream->time_base);
-    WritePacket(ost, packet);
+    WriteEncodedPacket(ost, packet, ost.encoder->stats_out);
   }
   av::av_packet_unref(packet);
+}
+
+// One packet of a video encoder: counted, its statistics kept, written. `stats` is the
+// encoder's pass-1 text for it (null or empty without).
+void TTranscoder::WriteEncodedPacket(TOutputStream& ost, AVPacket* packet, const char* stats) {
+  video_bytes_ += packet->size;
+  ++ost.coded_frames;
+  if (ReadEncodedFrameStats(*packet, &ost.last_stats)) {
+    ost.quality = ost.last_stats.quality;
+    if (options_.qp_hist) ost.qp_histogram.Add(ost.quality);
+    for (size_t j = 0; j < ost.error_sum.size(); ++j) ost.error_sum[j] += ost.last_stats.error[j];
+  }
+  if (!options_.vstats_filename.empty() && packet->size > 0) WriteVideoStats(ost, packet->size);
+  if (ost.pass_log && stats) std::fputs(stats, ost.pass_log);
+  av::av_packet_rescale_ts(packet, ost.encoder->time_base, ost.stream->time_base);
+  WritePacket(ost, packet);
 }
 
 void TTranscoder::WriteVideoStats(const TOutputStream& ost, int frame_size) {

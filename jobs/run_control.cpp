@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "jobs/frame_hook.h"
 #include "jobs/shell_words.h"
 #include "jobs/short_path.h"
+#include "jobs/task_count.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "settings/settings_keys.h"
@@ -168,7 +170,10 @@ bool TRunControl::Start() {
   running_ = true;
   cancelled_ = false;
   last_task_finished_ = false;
-  tasks_.StartTask(thread_count_);
+  tasks_.StartTask(
+      thread_count_ > 0
+          ? thread_count_
+          : AutomaticTaskCount(plan.jobs, static_cast<int>(std::thread::hardware_concurrency())));
   return true;
 }
 

@@ -113,6 +113,9 @@ class TRunControl {
   const TPostActions& PostActions() const { return post_actions_; }
   // Tasks converting at once (1 by default; values below 1 count as 1).
   void SetThreadCount(int count) { thread_count_ = count < 1 ? 1 : count; }
+  // Tasks converting at once chosen at Start from the cores and the jobs' encoders
+  // (task_count.h); SetThreadCount goes back to a fixed count.
+  void SetAutomaticThreadCount() { thread_count_ = 0; }
 
   // The preparation alone: the plan Start would run, with the records' zoom mode set from
   // the profile as Start does. Nothing is started, and nothing is created on disk (the
@@ -171,7 +174,7 @@ class TRunControl {
   std::function<void(TPreparedJob&)> adjust_;
   TPostActionCommands commands_;
   TPostActions post_actions_;
-  int thread_count_ = 1;
+  int thread_count_ = 1;  // 0: automatic
 
   // Main thread only.
   std::vector<int> task_rows_;

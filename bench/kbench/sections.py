@@ -9,7 +9,7 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from .engine_args import OptionLineError, ffmpeg_command, floor_commands
-from .measure import CommandFailed, interleaved, log, repeated, run, shell_text
+from .measure import CommandFailed, Sample, interleaved, log, repeated, run, shell_text
 from .report import Row
 
 # The text mark and brightness change of the edited job, and ffmpeg's nearest chain.
@@ -207,13 +207,7 @@ def jobs_row(bench, code, label, source_key, goal):
     if not bench.ours_available:
         row.notes.append("kestrel-cli has no convert command yet")
         return row
-    folder = bench.folder(f"jobs_src_{code}")
-    files = []
-    for k in range(4):
-        link = folder / f"clip{k}{bench.sources[source_key].suffix}"
-        if not link.exists():
-            link.symlink_to(bench.sources[source_key])
-        files.append(link)
+    files = four_links(bench, code, source_key, "jobs")
     out = bench.folder(f"jobs_out_{code}")
     two = convert_argv(bench, code, files, out, ["--jobs", "2"])
     one = convert_argv(bench, code, files, out, ["--jobs", "1"])
@@ -222,6 +216,45 @@ def jobs_row(bench, code, label, source_key, goal):
     row.wall_a, row.wall_b = result.wall("a"), result.wall("b")
     row.cpu_a, row.cpu_b = result.cpu("a"), result.cpu("b")
     row.notes.append(f"speed-up {row.wall_b / row.wall_a:.2f}x")
+    return row
+
+
+def four_links(bench, code, source_key, name):
+    """Four links to one clip, so a batch converts four files of its own."""
+    folder = bench.folder(f"{name}_src_{code}")
+    files = []
+    for k in range(4):
+        link = folder / f"clip{k}{bench.sources[source_key].suffix}"
+        link.symlink_to(bench.sources[source_key])
+        files.append(link)
+    return files
+
+
+def batch_row(bench, code, label, source_key, goal):
+    """Four files in one kestrel-cli run at its default count of conversions at once,
+    against four ffmpeg commands one after the other."""
+    row = Row(f"batch of 4, {code} {label}", "kestrel-cli (default --jobs)", "ffmpeg x4 in turn",
+              goal=goal)
+    if not bench.ours_available:
+        row.notes.append("kestrel-cli has no convert command yet")
+        return row
+    files = four_links(bench, code, source_key, "batch")
+    ours_dir, theirs_dir = bench.folder(f"batch_ours_{code}"), bench.folder(f"batch_ff_{code}")
+    theirs = []
+    for k, file in enumerate(files):
+        job = bench.options.job(code, file, theirs_dir)
+        theirs.append(ffmpeg_command(bench.translator, job, file,
+                                     theirs_dir / f"{k}_{Path(job.destination).name}"))
+    bench.record(f"{row.what} (each file in turn)", theirs[0])
+
+    def run_theirs():
+        samples = [run(argv) for argv in theirs]
+        return Sample(sum(s.wall for s in samples), sum(s.cpu for s in samples))
+
+    ours = convert_argv(bench, code, files, ours_dir)
+    result = interleaved(lambda: run(ours, before=empty(ours_dir)), run_theirs, bench.pairs)
+    row.wall_a, row.wall_b = result.wall("a"), result.wall("b")
+    row.cpu_a, row.cpu_b = result.cpu("a"), result.cpu("b")
     return row
 
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/cli/cli_support.h"
 #include "tests/support/fixtures.h"
@@ -239,12 +240,12 @@ TEST(ConvertCommand, InterruptStopsCleanlyWithAPlayablePartialOutput) {
                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=120 "
                         "-f lavfi -i sine=frequency=440:duration=120 -c:v mpeg4 -c:a mp2");
   const std::string log = out + "_log.txt";
-  // Waits for the first progress line, then presses Ctrl-C.
-  const std::string script = SharedCli().CommandPrefix() + "convert --profile 2604 --output-dir " +
-                             Q(out) + " " + Q(long_clip) + " " + Q(GoodClip("cli_a.avi")) + " >" +
-                             Q(log) + " 2>&1 & pid=$!; " + "for i in $(seq 300); do grep -q '%' " +
-                             Q(log) + " && break; sleep 0.1; done; " +
-                             "kill -INT $pid; wait $pid; echo $?";
+  // One file at a time; waits for the first progress line, then presses Ctrl-C.
+  const std::string script = SharedCli().CommandPrefix() +
+                             "convert --profile 2604 --jobs 1 --output-dir " + Q(out) + " " +
+                             Q(long_clip) + " " + Q(GoodClip("cli_a.avi")) + " >" + Q(log) +
+                             " 2>&1 & pid=$!; " + "for i in $(seq 300); do grep -q '%' " + Q(log) +
+                             " && break; sleep 0.1; done; " + "kill -INT $pid; wait $pid; echo $?";
   std::string status;
   ASSERT_EQ(test::RunCommand(script, &status), 0);
   const std::string printed = ReadText(log);
@@ -327,6 +328,32 @@ TEST(ConvertProfiles, ZoomLetterboxOnAnUntunedProfilePadsAWideSource) {
   ASSERT_EQ(bars.size(), 640u * 40);
   EXPECT_TRUE(std::all_of(bars.begin(), bars.end(), [](char c) { return (unsigned char)c < 40; }))
       << "a black bar above the picture";
+}
+
+// Files converted one at a time, three at once and at the automatic count give the same
+// packets: the conversions at once share nothing that changes what they write.
+TEST(ConvertCommand, OutputsAreTheSameWhateverTheJobCount) {
+  std::string files;
+  for (const char* name : {"cli_a.avi", "cli_b.avi", "cli_c.avi"}) files += " " + Q(GoodClip(name));
+  std::vector<std::string> sums;
+  for (const char* jobs : {"--jobs 1", "--jobs 3", ""}) {
+    const std::string out = OutDir(std::string("_") + (*jobs ? jobs + 7 : "auto"));
+    const CliRun run =
+        Cli(std::string("convert --profile 2604 ") + jobs + " --output-dir " + Q(out) + files);
+    ASSERT_EQ(run.status, 0) << jobs << run.err;
+    std::string all;
+    for (const char* name : {"cli_a", "cli_b", "cli_c"}) {
+      std::string packets;
+      RunCommand("ffmpeg -nostdin -v error -i " + Q(out + "/" + name + "_(new).avi") +
+                     " -map 0 -c copy -f framemd5 -",
+                 &packets);
+      ASSERT_FALSE(packets.empty()) << jobs << " " << name;
+      all += packets;
+    }
+    sums.push_back(all);
+  }
+  EXPECT_EQ(sums[0], sums[1]);
+  EXPECT_EQ(sums[0], sums[2]);
 }
 
 TEST(ConvertCommand, EveryCommandHasHelp) {

@@ -304,11 +304,12 @@ TEST_P(Stops, LeaveOnlyWholeFilesAndNothingSurvivesARestart) {
   const CliInstall install(std::string("stop_") + c.name);
   const std::string out = OutDir();
   const std::string log = Scratch() + "/log.txt";
-  const std::string script = install.CommandPrefix() + "convert --profile 2604 --output-dir " +
-                             Q(out) + " " + Q(LongClip()) + " " + Q(GoodClip("cli_a.avi")) + " >" +
-                             Q(log) + " 2>&1 & pid=$!; for i in $(seq 300); do grep -q '%' " +
-                             Q(log) + " && break; sleep 0.1; done; " + c.stop +
-                             "; wait $pid; echo $?";
+  // One file at a time: the second has not begun when the run is stopped.
+  const std::string script = install.CommandPrefix() +
+                             "convert --profile 2604 --jobs 1 --output-dir " + Q(out) + " " +
+                             Q(LongClip()) + " " + Q(GoodClip("cli_a.avi")) + " >" + Q(log) +
+                             " 2>&1 & pid=$!; for i in $(seq 300); do grep -q '%' " + Q(log) +
+                             " && break; sleep 0.1; done; " + c.stop + "; wait $pid; echo $?";
   std::string status;
   ASSERT_EQ(RunCommand("bash -c " + Q(script), &status), 0);
   EXPECT_EQ(status, std::to_string(c.status) + "\n") << ReadText(log);

@@ -54,5 +54,17 @@ TEST_F(EncoderNames, CodecOptionsStoreTheResolvedName) {
                                   Usable("libopencore_amrnb") ? "1" : "fast"));
 }
 
+// libx264 keeps every core busy by itself; the picture encoders of the libraries at most
+// cut a picture into slices, and a name the libraries do not know threads nothing.
+TEST_F(EncoderNames, OnlyEncodersWithThreadsOfTheirOwnThreadThemselves) {
+  const std::pair<const char*, bool> cases[] = {
+      {"libx264", true},     {"mpeg4", false},           {"wmv2", false}, {"mpeg2video", false},
+      {"libmp3lame", false}, {"no-such-encoder", false}, {"", false}};
+  for (const auto& [name, expected] : cases) {
+    if (*name && !av::avcodec_find_encoder_by_name(name) && expected) continue;
+    EXPECT_EQ(EncoderThreadsItself(name), expected) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kestrel::test
