@@ -38,4 +38,13 @@ std::string ResolveEncoderName(const std::string& name, const void* sender) {
   return name;
 }
 
+bool EncoderAvailable(const std::string& name) {
+  if (name.empty() || name == "copy") return true;
+  if (!IsLibLoaded(liAVCodec)) return false;
+  if (av::avcodec_find_encoder_by_name(name.c_str())) return true;
+  for (const TEncoderSubstitute& row : EncoderSubstitutes())
+    if (name == row.requested) return av::avcodec_find_encoder_by_name(row.substitute) != nullptr;
+  return false;
+}
+
 }  // namespace kestrel

@@ -21,4 +21,9 @@ const std::vector<TEncoderSubstitute>& EncoderSubstitutes();
 // A substitution is logged at info level with `sender`.
 std::string ResolveEncoderName(const std::string& name, const void* sender);
 
+// Whether a conversion asking for encoder `name` finds one in the loaded libraries (the
+// name itself or its substitute). An empty name (no such stream) and "copy" need none.
+// False while libavcodec is not loaded.
+bool EncoderAvailable(const std::string& name);
+
 }  // namespace kestrel
