@@ -162,7 +162,7 @@ bool TRunControl::Start() {
     return false;
   }
   if (events_.problems) {
-    std::vector<TRunProblem> problems = CheckRun(plan, list_, probes_);
+    std::vector<TRunProblem> problems = CheckRun(plan, list_);
     if (!problems.empty()) {
       last_err_msg_ = "The check before the run found problems.";
       pending_ = std::move(plan);

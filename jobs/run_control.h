@@ -117,8 +117,6 @@ class TRunControl {
   void SetPostActionCommands(TPostActionCommands commands) { commands_ = std::move(commands); }
   void SetPostActions(TPostActions actions) { post_actions_ = actions; }
   const TPostActions& PostActions() const { return post_actions_; }
-  // How the check before a run looks at the system (tests replace parts).
-  void SetPreRunProbes(TPreRunProbes probes) { probes_ = std::move(probes); }
   // Tasks converting at once (1 by default; values below 1 count as 1).
   void SetThreadCount(int count) { thread_count_ = count < 1 ? 1 : count; }
 
@@ -194,7 +192,6 @@ class TRunControl {
   TPostActionCommands commands_;
   TPostActions post_actions_;
   int thread_count_ = 1;
-  TPreRunProbes probes_;
   std::optional<TRunPlan> pending_;  // checked, waiting for the host's answer
 
   // Main thread only.
