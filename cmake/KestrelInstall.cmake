@@ -61,6 +61,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 libavcodec59 (>= 7:5.1) | libavcodec-extra59 (>= 7:5.1), libavformat59 (>= 7:5.1), \
 libavutil57 (>= 7:5.1), libswscale6 (>= 7:5.1), libswresample4 (>= 7:5.1), \
 libavfilter8 (>= 7:5.1), libavdevice59 (>= 7:5.1), libsdl2-2.0-0 (>= 2.26), \
-libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), \
+libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6network6 (>= 6.4), libqt6dbus6 (>= 6.4), \
 qt6-qpa-plugins")
 include(CPack)

@@ -45,4 +45,13 @@ bool EncoderThreadsItself(const std::string& name) {
          (codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_OTHER_THREADS)) != 0;
 }
 
+bool EncoderAvailable(const std::string& name) {
+  if (name.empty() || name == "copy") return true;
+  if (!IsLibLoaded(liAVCodec)) return false;
+  if (av::avcodec_find_encoder_by_name(name.c_str())) return true;
+  for (const TEncoderSubstitute& row : EncoderSubstitutes())
+    if (name == row.requested) return av::avcodec_find_encoder_by_name(row.substitute) != nullptr;
+  return false;
+}
+
 }  // namespace kestrel

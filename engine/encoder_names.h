@@ -26,4 +26,9 @@ std::string ResolveEncoderName(const std::string& name, const void* sender);
 // that work on one thread or only cut pictures into slices, and for unknown names.
 bool EncoderThreadsItself(const std::string& name);
 
+// Whether a conversion asking for encoder `name` finds one in the loaded libraries (the
+// name itself or its substitute). An empty name (no such stream) and "copy" need none.
+// False while libavcodec is not loaded.
+bool EncoderAvailable(const std::string& name);
+
 }  // namespace kestrel

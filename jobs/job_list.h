@@ -13,6 +13,9 @@
 
 namespace kestrel::jobs {
 
+// How the row's job ended in the last run that included it.
+enum class TJobResult { kNone, kConverted, kFailed, kStopped, kSkipped };
+
 struct TJobRow {
   std::string Caption;            // the source's full path
   bool Checked = true;            // checked rows are converted
@@ -20,6 +23,8 @@ struct TJobRow {
   std::string TrimmedLengthText;  // whole seconds
   std::string DestFileText;       // file name part of the destination
   std::string ProgressText;       // "42%" during a run
+  TJobResult Result = TJobResult::kNone;
+  std::string ResultReason;  // one line: why it failed or was skipped
   TlvFilesRecord Record;
 };
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "jobs/frame_hook.h"
+#include "jobs/run_report.h"
 #include "jobs/shell_words.h"
 #include "jobs/short_path.h"
 #include "jobs/task_count.h"
@@ -103,8 +104,12 @@ void TRunControl::Report(const std::string& title, const std::string& text) cons
   if (events_.message) events_.message(title, text);
 }
 
-void TRunControl::LeaveOut(int row, const std::string& reason) {
-  left_out_.push_back({row, reason});
+void TRunControl::LeaveOut(int row, const std::string& reason, TJobResult result) {
+  if (row >= 0 && row < list_.Count()) {
+    list_.Row(row).Result = result;
+    list_.Row(row).ResultReason = OneLineReason(reason);
+  }
+  left_out_.push_back({row, reason, result});
   if (events_.left_out) events_.left_out(left_out_.back());
 }
 
@@ -138,6 +143,12 @@ bool TRunControl::Start() {
   task_rows_.clear();
   left_out_.clear();
   output_files_.clear();
+  pending_.reset();
+  run_rows_ = list_.CheckedRows();
+  for (int row : run_rows_) {
+    list_.Row(row).Result = TJobResult::kNone;
+    list_.Row(row).ResultReason.clear();
+  }
   tasks_.ClearTasks();
   if (!LibsLoaded(kEngineLibs) && !LoadLibs(kEngineLibs)) {
     last_err_msg_ = LastError();
@@ -147,12 +158,44 @@ bool TRunControl::Start() {
 
   TRunPlan plan = PrepareFor(TFolderUse::kCreate);
   for (const std::string& warning : plan.warnings) Report(kWarningTitle, warning);
-  for (const TSkippedJob& skipped : plan.skipped) LeaveOut(skipped.row, skipped.reason);
   if (!plan.error.empty()) {
     last_err_msg_ = plan.error;
     Report(kErrorTitle, plan.error);
     return false;
   }
+  if (events_.problems) {
+    std::vector<TRunProblem> problems = CheckRun(plan, list_);
+    if (!problems.empty()) {
+      last_err_msg_ = "The check before the run found problems.";
+      pending_ = std::move(plan);
+      events_.problems(problems);
+      return false;
+    }
+  }
+  for (const TSkippedJob& skipped : plan.skipped) LeaveOut(skipped.row, skipped.reason);
+  return Launch(plan);
+}
+
+bool TRunControl::StartSkipping(const std::vector<TRunProblem>& skipped) {
+  if (!pending_ || tasks_.Working()) return false;
+  TRunPlan plan = std::move(*pending_);
+  pending_.reset();
+  last_err_msg_.clear();
+  std::vector<int> left;
+  for (const TRunProblem& problem : skipped) {
+    if (std::find(left.begin(), left.end(), problem.row) != left.end()) continue;
+    left.push_back(problem.row);
+    LeaveOut(problem.row, problem.text, TJobResult::kSkipped);
+  }
+  auto is_left = [&](int row) { return std::find(left.begin(), left.end(), row) != left.end(); };
+  std::erase_if(plan.jobs, [&](const TPreparedJob& job) { return is_left(job.row); });
+  for (const TSkippedJob& job : plan.skipped)
+    if (!is_left(job.row)) LeaveOut(job.row, job.reason);
+  return Launch(plan);
+}
+
+// Claims the destinations, adds the tasks and starts them.
+bool TRunControl::Launch(TRunPlan& plan) {
   if (!ClaimOutputs(plan)) return false;
   for (TPreparedJob& job : plan.jobs) {
     if (adjust_) adjust_(job);
@@ -299,7 +342,18 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
   TTerminateInfo info = ended;
   const int row = RowOf(info.TaskIndex);
   SettleOutput(row, info);
-  if (info.Finished && row >= 0 && row < list_.Count()) list_.Row(row).ProgressText = "100%";
+  if (row >= 0 && row < list_.Count()) {
+    TJobRow& job = list_.Row(row);
+    if (info.Finished) job.ProgressText = "100%";
+    job.Result = info.Finished ? TJobResult::kConverted
+                 : cancelled_  ? TJobResult::kStopped
+                               : TJobResult::kFailed;
+    job.ResultReason.clear();
+    if (job.Result == TJobResult::kFailed) {
+      job.ResultReason = OneLineReason(info.Summary.empty() ? info.ExceptionMsg : info.Summary);
+      if (job.ResultReason.empty()) job.ResultReason = "The conversion stopped before the end of the source.";
+    }
+  }
   if (info.TaskIndex + 1 == static_cast<int>(task_rows_.size()))
     last_task_finished_ = info.Finished;
   if (events_.job_ended) events_.job_ended(row, info);

@@ -18,6 +18,7 @@
 #include "engine/ffmpeg_tasks.h"
 #include "jobs/job_list.h"
 #include "jobs/output_claims.h"
+#include "jobs/pre_run_check.h"
 #include "jobs/run_plan.h"
 #include "jobs/short_path.h"  // ShortCaption
 #include "settings/ini_file.h"
@@ -70,6 +71,7 @@ struct TPostActions {
 struct TLeftOutJob {
   int row = -1;
   std::string reason;
+  TJobResult result = TJobResult::kFailed;  // kSkipped when the user chose to skip it
 };
 
 struct TRunEvents {
@@ -78,6 +80,10 @@ struct TRunEvents {
   std::function<void(const std::string& title, const std::string& text)> message;
   // A checked row that is not converted in this run.
   std::function<void(const TLeftOutJob& job)> left_out;
+  // The check before the first job found problems: nothing was started. The host answers
+  // with StartSkipping (the rows named are left out) or DropPendingRun. Without this
+  // event no check is made.
+  std::function<void(const std::vector<TRunProblem>& problems)> problems;
   // A progress report of the task converting `row`, after its "Progress" column was set.
   std::function<void(int row, const TProgressInfo& info, const TProgressTexts& texts)> progress;
   // The picture just encoded (only while the component delivers pictures).
@@ -131,7 +137,18 @@ class TRunControl {
   // task finished, or when it was stopped with something written (the engine ends it
   // cleanly); anything else a job wrote is removed. A task that "finished" without
   // writing anything (a format that writes no file) is reported as failed.
+  //
+  // Every checked row's result (TJobRow::Result) is cleared at Start and set as its job
+  // ends: converted, failed (with its one-line reason), stopped by a cancel, or skipped.
+  // A failing job does not end the run.
   bool Start();
+  // After the problems event: starts the run that was checked, without the rows named in
+  // `skipped` (each is marked skipped with the first of its problems). False when no run
+  // waits for an answer or nothing is left to start.
+  bool StartSkipping(const std::vector<TRunProblem>& skipped);
+  // After the problems event: the checked run is not started.
+  void DropPendingRun() { pending_.reset(); }
+  bool RunPending() const { return pending_.has_value(); }
   void Pause() { tasks_.Pause(); }
   void Resume() { tasks_.Resume(); }
   // Stops the run, waiting for its tasks: outputs end cleanly where they are, no further
@@ -143,6 +160,8 @@ class TRunControl {
   bool Cancelled() const { return cancelled_; }
   // Task k of the current run converts row TaskRows()[k].
   const std::vector<int>& TaskRows() const { return task_rows_; }
+  // The rows checked at the last Start, converted or not.
+  const std::vector<int>& RunRows() const { return run_rows_; }
   const std::vector<TLeftOutJob>& LeftOut() const { return left_out_; }
   // The file the row's job left under its final name (converted, or stopped and kept);
   // empty when it left none.
@@ -152,7 +171,8 @@ class TRunControl {
 
  private:
   void Report(const std::string& title, const std::string& text) const;
-  void LeaveOut(int row, const std::string& reason);
+  void LeaveOut(int row, const std::string& reason, TJobResult result = TJobResult::kFailed);
+  bool Launch(TRunPlan& plan);
   TRunPlan PrepareFor(TFolderUse folder_use);
   bool ClaimOutputs(TRunPlan& plan);
   bool AddJob(TPreparedJob& job);
@@ -175,9 +195,11 @@ class TRunControl {
   TPostActionCommands commands_;
   TPostActions post_actions_;
   int thread_count_ = 1;  // 0: automatic
+  std::optional<TRunPlan> pending_;  // checked, waiting for the host's answer
 
   // Main thread only.
   std::vector<int> task_rows_;
+  std::vector<int> run_rows_;
   std::vector<TLeftOutJob> left_out_;
   std::string last_err_msg_;
   bool running_ = false;

@@ -43,6 +43,18 @@ TEST_F(EncoderNames, KnownMissingNamesMapAsExpected) {
   EXPECT_EQ(ResolveEncoderName("no_such_encoder", nullptr), "no_such_encoder");
 }
 
+TEST_F(EncoderNames, AvailableCountsSubstitutesAndCopy) {
+  const struct {
+    const char* name;
+    bool available;
+  } cases[] = {{"mpeg4", true},
+               {"libfaac", true},  // through its substitute
+               {"copy", true},
+               {"", true},
+               {"no_such_encoder", false}};
+  for (const auto& c : cases) EXPECT_EQ(EncoderAvailable(c.name), c.available) << c.name;
+}
+
 TEST_F(EncoderNames, CodecOptionsStoreTheResolvedName) {
   engine_.SetOption("acodec", "libfaac");
   EXPECT_EQ(engine_.Options().audio_codec_name, "aac");

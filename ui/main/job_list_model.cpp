@@ -3,7 +3,21 @@
 #include <QStringList>
 #include <map>
 
+#include "jobs/run_report.h"
+
 namespace kestrel::ui {
+namespace {
+
+// "Failed: the reason".
+QString ResultTip(const jobs::TJobRow& row) {
+  QString tip = QString::fromStdString(jobs::ResultName(row.Result));
+  if (!tip.isEmpty()) tip[0] = tip[0].toUpper();
+  if (!row.ResultReason.empty())
+    tip += QStringLiteral(": ") + QString::fromStdString(row.ResultReason);
+  return tip;
+}
+
+}  // namespace
 
 JobListModel::JobListModel(jobs::TJobList& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {}
@@ -21,6 +35,10 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
   const jobs::TJobRow& row = list_.Row(index.row());
   if (role == Qt::CheckStateRole && index.column() == kSource)
     return row.Checked ? Qt::Checked : Qt::Unchecked;
+  if (index.column() == kProgress && role == kResultRole) return static_cast<int>(row.Result);
+  if (index.column() == kProgress && role == Qt::ToolTipRole &&
+      row.Result != jobs::TJobResult::kNone)
+    return ResultTip(row);
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
     case kSource:

@@ -15,6 +15,9 @@ class JobListModel : public QAbstractTableModel {
 
  public:
   enum Column { kSource, kLength, kTrimmedLength, kDestination, kProgress, kColumnCount };
+  // The "Progress" column's result of the row's last run (jobs::TJobResult as int); its
+  // tooltip names the result and the reason.
+  static constexpr int kResultRole = Qt::UserRole + 1;
 
   explicit JobListModel(jobs::TJobList& list, QObject* parent = nullptr);
 

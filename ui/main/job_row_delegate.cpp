@@ -33,6 +33,39 @@ void DrawCheckBox(QPainter* painter, const QRect& box, bool checked) {
   painter->drawLine(b, c);  // the long stroke
 }
 
+// The mark of a job's last result at the right of its "Progress" cell: a green tick for
+// converted, a red cross for failed, a grey square for stopped, a grey bar for skipped.
+// Returns the room it takes.
+int DrawResultMark(QPainter* painter, const QRect& cell, jobs::TJobResult result) {
+  if (result == jobs::TJobResult::kNone) return 0;
+  constexpr int kMark = 9;
+  const QRectF box(cell.right() - 4 - kMark, cell.top() + (cell.height() - kMark) / 2.0, kMark,
+                   kMark);
+  painter->setRenderHint(QPainter::Antialiasing, true);
+  switch (result) {
+    case jobs::TJobResult::kConverted:
+      painter->setPen(QPen(QColor(0x2E, 0x7D, 0x32), 2));
+      painter->drawPolyline(QPolygonF({QPointF(box.left(), box.center().y()),
+                                       QPointF(box.left() + kMark * 0.4, box.bottom()),
+                                       QPointF(box.right(), box.top())}));
+      break;
+    case jobs::TJobResult::kFailed:
+      painter->setPen(QPen(QColor(0xC6, 0x28, 0x28), 2));
+      painter->drawLine(box.topLeft(), box.bottomRight());
+      painter->drawLine(box.topRight(), box.bottomLeft());
+      break;
+    case jobs::TJobResult::kStopped:
+      painter->fillRect(box.adjusted(1, 1, -1, -1), QColor(0x61, 0x61, 0x61));
+      break;
+    default:
+      painter->fillRect(QRectF(box.left(), box.center().y() - 1, kMark, 2),
+                        QColor(0x75, 0x75, 0x75));
+      break;
+  }
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  return kMark + 6;
+}
+
 }  // namespace
 
 QRect JobRowDelegate::CheckBoxRect(const QRect& cell) {
@@ -70,6 +103,11 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QRect box = CheckBoxRect(cell);
     DrawCheckBox(painter, box, index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
     text_rect.setLeft(box.right() + 6);
+  }
+  if (index.column() == JobListModel::kProgress) {
+    const auto result =
+        static_cast<jobs::TJobResult>(index.data(JobListModel::kResultRole).toInt());
+    text_rect.setRight(text_rect.right() - DrawResultMark(painter, cell, result));
   }
   painter->setPen(Qt::black);
   painter->setFont(option.font);

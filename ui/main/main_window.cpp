@@ -26,7 +26,9 @@
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
+#include "ui/windows/pre_run_check_window.h"
 #include "ui/windows/progress_window.h"
+#include "ui/windows/run_report_window.h"
 
 namespace kestrel::ui {
 namespace {
@@ -99,6 +101,8 @@ void MainWindow::BuildLayout() {
   status_->setTextFormat(Qt::PlainText);
   statusBar()->addWidget(status_, 1);
   progress_ = new ProgressWindow(this);
+  check_window_ = new PreRunCheckWindow(this);
+  report_window_ = new RunReportWindow(this);
   // The same files, folder and switches as the preview's snapshots; the folder is not
   // opened, as the conversion goes on.
   progress_->SetSnapshotWriter([this](QWidget* parent, const QImage& full, const QImage& small) {

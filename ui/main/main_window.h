@@ -19,6 +19,7 @@
 #include "jobs/job_list.h"
 #include "jobs/probe_queue.h"
 #include "jobs/run_control.h"
+#include "jobs/run_report.h"
 #include "player/custom_player.h"
 #include "settings/ini_file.h"
 
@@ -35,7 +36,9 @@ class FormatBoxes;
 class JobListModel;
 class JobListView;
 class ProfilePickerBox;
+class PreRunCheckWindow;
 class ProgressWindow;
+class RunReportWindow;
 
 struct MainWindowSetup {
   std::string settings_file;   // empty: the program's own (settings/locations.h)
@@ -94,6 +97,8 @@ class MainWindow : public QMainWindow {
   QMenu* SkinMenu() const { return skin_menu_; }
   QMenu* HelpMenu() const { return help_menu_; }
   ProgressWindow* ProgressDialog() const { return progress_; }
+  PreRunCheckWindow* CheckWindow() const { return check_window_; }
+  RunReportWindow* ReportWindow() const { return report_window_; }
   QString StatusLine() const;
   int FormatCode() const { return format_code_; }
   const QString& FormatName() const { return format_name_; }
@@ -109,6 +114,8 @@ class MainWindow : public QMainWindow {
   void RemoveSelected();
   void ClearList();
   void StartConversion();
+  // Checks only the rows whose last run failed and starts them.
+  void RetryFailed();
   void CancelConversion();
   void OpenOutputFolder();
   void ChooseOutputFolder();
@@ -176,6 +183,10 @@ class MainWindow : public QMainWindow {
   bool CheckFrameSizeForStart();
   // main_window_run.cpp
   void ConnectRunControl();
+  void ConnectRunWindows();
+  void OnRunStarted();
+  void OnProblemsFixed();
+  void NotifyRunEnd(const std::vector<jobs::TReportLine>& lines);
   void OnProgress(int row, const TProgressInfo& info, const jobs::TProgressTexts& texts);
   void OnJobEnded(int row, const TTerminateInfo& info);
   void OnRunEnded();
@@ -213,6 +224,8 @@ class MainWindow : public QMainWindow {
   QToolButton* settings_button_ = nullptr;
   QLabel* status_ = nullptr;
   ProgressWindow* progress_ = nullptr;
+  PreRunCheckWindow* check_window_ = nullptr;
+  RunReportWindow* report_window_ = nullptr;
   QMenu* list_menu_ = nullptr;
   QMenu* edit_menu_ = nullptr;
   QMenu* skin_menu_ = nullptr;
@@ -242,7 +255,6 @@ class MainWindow : public QMainWindow {
   std::vector<jobs::TAddSkip> not_added_;        // in the current add
   std::vector<std::string> add_warnings_shown_;  // in the current add
   int add_total_ = 0;                            // files queued in the current add
-  std::vector<std::string> run_problems_;
   std::atomic<bool> probes_posted_{false};
 
   // Last: stopped and freed first, while everything they use is still there.

@@ -1,17 +1,25 @@
-// Converting from the main window: Start (the run control prepares and starts the checked
-// jobs), the progress of the rows and the progress window, Cancel, and closing the
-// window, which stops the engine and the player without hanging, even in a run.
+// Converting from the main window: Start (the run control prepares and checks the checked
+// jobs, the check window asks about problems, then the jobs start), the progress of the
+// rows and the progress window, Cancel, the report and the desktop notification at the
+// end (Retry failed), and closing the window, which stops the engine and the player
+// without hanging, even in a run.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
 
 #include "jobs/preferences.h"
 #include "jobs/run_estimate.h"
+#include "jobs/run_report.h"
 #include "jobs/status_lines.h"
 #include "ui/common/dialog_service.h"
-#include "ui/windows/progress_window.h"
+#include "ui/common/notification_service.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
+#include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
+#include "ui/windows/pre_run_check_window.h"
+#include "ui/windows/progress_window.h"
+#include "ui/windows/run_report_window.h"
 
 namespace kestrel::ui {
 
@@ -22,10 +30,13 @@ void MainWindow::ConnectRunControl() {
     ShowNotice(QString::fromStdString(title), QString::fromStdString(text));
   };
   events.left_out = [this](const jobs::TLeftOutJob& job) {
-    const std::string caption =
-        job.row >= 0 && job.row < jobs_.Count() ? jobs_.Row(job.row).Caption : std::string();
-    run_problems_.push_back(jobs::NotConvertedLine(caption, job.reason));
-    SetStatus(QString::fromStdString(run_problems_.back()));
+    if (job.row < 0 || job.row >= jobs_.Count()) return;
+    job_model_->RowChanged(job.row);
+    SetStatus(
+        QString::fromStdString(jobs::NotConvertedLine(jobs_.Row(job.row).Caption, job.reason)));
+  };
+  events.problems = [this](const std::vector<jobs::TRunProblem>& problems) {
+    check_window_->ShowProblems(problems, jobs_);
   };
   events.progress = [this](int row, const TProgressInfo& info, const jobs::TProgressTexts& texts) {
     OnProgress(row, info, texts);
@@ -39,20 +50,62 @@ void MainWindow::ConnectRunControl() {
   connect(progress_, &ProgressWindow::ResumeRequested, this, [this] { run_->Resume(); });
   connect(progress_, &ProgressWindow::PostActionsChanged, this,
           [this] { run_->SetPostActions(progress_->PostActions()); });
+  ConnectRunWindows();
+}
+
+// The answers of the check before a run, and Retry of the report at its end.
+void MainWindow::ConnectRunWindows() {
+  connect(check_window_, &PreRunCheckWindow::SkipRequested, this, [this] {
+    if (closing_) return;
+    const bool started = run_->StartSkipping(check_window_->Problems());
+    job_model_->ChecksChanged();
+    if (started) OnRunStarted();
+  });
+  connect(check_window_, &PreRunCheckWindow::FixRequested, this, &MainWindow::OnProblemsFixed);
+  connect(check_window_, &PreRunCheckWindow::CancelRequested, this, [this] {
+    run_->DropPendingRun();
+    SetStatus(QStringLiteral("The conversion was not started."));
+  });
+  connect(report_window_, &RunReportWindow::RetryRequested, this, &MainWindow::RetryFailed);
 }
 
 void MainWindow::StartConversion() {
-  if (closing_ || run_->Running()) return;
+  if (closing_ || run_->Running() || run_->RunPending()) return;
   run_->SetPostActionCommands(jobs::ReadPostActionCommands(settings_));
   run_->SetThreadCount(jobs::ReadConversionsAtOnce(settings_));
   if (!jobs_.CheckedRows().empty()) StopPreview();
-  run_problems_.clear();
   cancelling_ = false;
-  if (!run_->Start()) return;  // the reason was shown through the run's messages
+  report_window_->hide();
+  const bool started = run_->Start();
+  job_model_->ChecksChanged();  // the rows' results were cleared
+  // When it did not start, the reason was shown through the run's messages, or the check
+  // window asks what to do.
+  if (started) OnRunStarted();
+}
+
+void MainWindow::OnRunStarted() {
   UpdateButtons();
   progress_->BeginRun(jobs::ExpectedLengths(jobs_, run_->TaskRows()));
   progress_->show();
   SetStatus(QStringLiteral("Converting %1 files…").arg(run_->TaskRows().size()));
+}
+
+// Back to the list, on the first file that has a problem.
+void MainWindow::OnProblemsFixed() {
+  run_->DropPendingRun();
+  const auto& problems = check_window_->Problems();
+  if (problems.empty()) return;
+  jobs_.Select(problems.front().row);
+  SyncSelection();
+  job_view_->setFocus();
+  SetStatus(QString::fromStdString(problems.front().text));
+}
+
+void MainWindow::RetryFailed() {
+  if (closing_ || run_->Running()) return;
+  const std::vector<int> rows = jobs::CheckOnlyFailed(jobs_, report_window_->Lines());
+  job_model_->ChecksChanged();
+  if (!rows.empty()) StartConversion();
 }
 
 void MainWindow::OnProgress(int row, const TProgressInfo& info, const jobs::TProgressTexts& texts) {
@@ -63,31 +116,52 @@ void MainWindow::OnProgress(int row, const TProgressInfo& info, const jobs::TPro
 void MainWindow::OnJobEnded(int row, const TTerminateInfo& info) {
   job_model_->RowChanged(row);
   progress_->JobEnded(info);
-  if (info.Finished) return;
-  if (run_->Cancelled() || row < 0 || row >= jobs_.Count()) return;
-  run_problems_.push_back(jobs::NotConvertedLine(jobs_.Row(row).Caption, info.ExceptionMsg));
-  SetStatus(QString::fromStdString(run_problems_.back()));
+  if (row < 0 || row >= jobs_.Count()) return;
+  const jobs::TJobRow& job = jobs_.Row(row);
+  if (job.Result == jobs::TJobResult::kFailed)
+    SetStatus(QString::fromStdString(jobs::NotConvertedLine(job.Caption, job.ResultReason)));
 }
 
 void MainWindow::OnRunEnded() {
+  // Taken before the progress window goes: it is the program's window the user sees.
+  const QWidget* active = QApplication::activeWindow();
+  const bool was_active = active && (active == this || active->parentWidget() == this);
   progress_->CloseAtRunEnd();
   cancelling_ = false;
   UpdateButtons();
+  const std::vector<jobs::TReportLine> lines = jobs::ReportLines(jobs_, run_->RunRows());
+  QString details;
+  int not_converted = 0;
+  for (const jobs::TReportLine& line : lines) {
+    if (line.result != jobs::TJobResult::kFailed && line.result != jobs::TJobResult::kSkipped)
+      continue;
+    ++not_converted;
+    details += QString::fromStdString(jobs::NotConvertedLine(line.source, line.reason)) +
+               QLatin1Char('\n');
+  }
   if (run_->Cancelled()) {
-    SetStatus(QStringLiteral("The conversion was cancelled."));
-  } else if (run_problems_.empty()) {
+    SetStatus(QStringLiteral("The conversion was cancelled."), details.trimmed());
+  } else if (not_converted == 0) {
     SetStatus(QStringLiteral("Every file was converted."));
   } else {
-    QString details;
-    for (const std::string& problem : run_problems_)
-      details += QString::fromStdString(problem) + QLatin1Char('\n');
-    SetStatus(QStringLiteral("%1 of the files were not converted: see the details.")
-                  .arg(run_problems_.size()),
-              details.trimmed());
+    SetStatus(
+        QStringLiteral("%1 of the files were not converted: see the details.").arg(not_converted),
+        details.trimmed());
   }
+  if (jobs::WorthReporting(lines)) report_window_->ShowReport(lines);
+  if (!was_active) NotifyRunEnd(lines);
   // Files probed during the run are added now.
   QTimer::singleShot(0, this, &MainWindow::OnProbesReady);
   emit RunFinished();
+}
+
+// The user works elsewhere: the desktop tells them the run is over, with its counts.
+void MainWindow::NotifyRunEnd(const std::vector<jobs::TReportLine>& lines) {
+  const QString title = run_->Cancelled() ? QStringLiteral("Conversion cancelled")
+                                          : QStringLiteral("Conversion finished");
+  const QString body = QString::fromStdString(jobs::ResultCounts(lines));
+  if (!Notifications().Notify(title, body.isEmpty() ? title : body + QLatin1Char('.')))
+    log_ << QStringLiteral("No desktop notification: ") + title;
 }
 
 void MainWindow::CancelConversion() {

@@ -1,0 +1,152 @@
+#include "jobs/pre_run_check.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+
+#include "engine/encoder_names.h"
+#include "jobs/run_report.h"
+#include "medialib/text_utils.h"
+
+namespace kestrel::jobs {
+namespace {
+
+constexpr double kMargin = 1.1;                         // bit rates are averages
+constexpr std::uint64_t kContainerBytes = 1024 * 1024;  // headers, index, padding
+constexpr std::int64_t kCdAudioRate = 1411200;          // bit/s: an audio rate nobody names
+
+std::string FileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
+
+std::string FolderOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+std::string SizeText(std::uint64_t bytes) {
+  return FormatFileSize(static_cast<std::int64_t>(bytes));
+}
+
+std::uint64_t RealFileSize(const std::string& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+// Microseconds the output will last.
+std::int64_t OutputLength(const TPreparedJob& job, const TlvFilesRecord& record) {
+  if (job.output.RecordingTime > 0) return job.output.RecordingTime;
+  // LengthSec is cut to whole seconds: the second it lost counts.
+  const std::int64_t source = (static_cast<std::int64_t>(record.LengthSec) + 1) * 1000000;
+  const std::int64_t start = std::max<std::int64_t>(0, job.input.StartTime);
+  return std::max<std::int64_t>(0, source - start);
+}
+
+std::int64_t AudioRate(const TOutputOptions& output) {
+  if (output.DisableAudio) return 0;
+  if (output.AudioBitrate > 0) return output.AudioBitrate;
+  if (output.AudioSampleRate > 0 && output.AudioChannels > 0)
+    return std::int64_t{output.AudioSampleRate} * output.AudioChannels * 16;
+  return kCdAudioRate;
+}
+
+}  // namespace
+
+TFolderState ReadFolderState(const std::string& folder) {
+  TFolderState state;
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    state.problem =
+        "The output folder " + folder + " cannot be written to (" + std::strerror(errno) + ").";
+    return state;
+  }
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) {
+    state.problem = "The free room of the output folder " + folder + " cannot be read (" +
+                    std::strerror(errno) + ").";
+    return state;
+  }
+  if (fs.f_flag & ST_RDONLY) {
+    state.problem = "The output folder " + folder + " is on a read-only file system.";
+    return state;
+  }
+  state.free_bytes = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+  return state;
+}
+
+std::uint64_t EstimatedOutputBytes(const TPreparedJob& job, const TlvFilesRecord& record,
+                                   std::uint64_t source_bytes) {
+  const std::int64_t length_us = OutputLength(job, record);
+  std::int64_t video_rate = 0;
+  if (!job.output.DisableVideo) {
+    if (job.output.VideoBitrate > 0) {
+      video_rate = job.output.VideoBitrate;
+    } else if (record.LengthSec > 0) {
+      video_rate = static_cast<std::int64_t>(source_bytes * 8 /
+                                             static_cast<std::uint64_t>(record.LengthSec));
+    }
+  }
+  const double bytes = static_cast<double>(video_rate + AudioRate(job.output)) / 8.0 *
+                       static_cast<double>(length_us) / 1e6 * kMargin;
+  return static_cast<std::uint64_t>(bytes) + kContainerBytes;
+}
+
+std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,
+                                  const TPreRunProbes& probes) {
+  const auto folder_state = probes.folder_state ? probes.folder_state : ReadFolderState;
+  const auto has_encoder = probes.has_encoder ? probes.has_encoder : EncoderAvailable;
+  const auto file_size = probes.file_size ? probes.file_size : RealFileSize;
+
+  std::vector<TRunProblem> problems;
+  for (const TSkippedJob& skipped : plan.skipped)
+    problems.push_back({skipped.row, TRunProblemKind::kSource,
+                        "The source cannot be read: " + OneLineReason(skipped.reason)});
+
+  std::map<std::string, TFolderState> folders;
+  std::map<std::string, std::uint64_t> needed;      // by folder, the jobs so far
+  std::map<std::string, std::string> first_source;  // by base_(new) name
+  for (const TPreparedJob& job : plan.jobs) {
+    const std::string& source = list.Row(job.row).Caption;
+    for (const std::string& encoder : {job.output.VideoCodec, job.output.AudioCodec}) {
+      if (!has_encoder(encoder))
+        problems.push_back({job.row, TRunProblemKind::kEncoder,
+                            "The profile's encoder '" + encoder +
+                                "' is missing from the loaded media libraries."});
+    }
+
+    const std::string natural = job.dest_pattern.Candidate(0);
+    if (const auto [it, first] = first_source.emplace(natural, source); !first) {
+      problems.push_back({job.row, TRunProblemKind::kNameClash,
+                          "Both this file and " + FileNameOf(it->second) + " would be named " +
+                              FileNameOf(natural) + " in this run."});
+    }
+
+    const std::string folder = FolderOf(job.destination);
+    auto state = folders.find(folder);
+    if (state == folders.end()) state = folders.emplace(folder, folder_state(folder)).first;
+    if (!state->second.problem.empty()) {
+      problems.push_back({job.row, TRunProblemKind::kFolder, state->second.problem});
+      continue;
+    }
+    const std::uint64_t estimate =
+        EstimatedOutputBytes(job, list.Record(job.row), file_size(job.input.FileName));
+    std::uint64_t& total = needed[folder];
+    total += estimate;
+    if (total > state->second.free_bytes) {
+      problems.push_back({job.row, TRunProblemKind::kRoom,
+                          "Not enough room in " + folder + ": about " + SizeText(estimate) +
+                              " are needed for this file (" + SizeText(total) +
+                              " with the files before it), " + SizeText(state->second.free_bytes) +
+                              " are free."});
+    }
+  }
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const TRunProblem& a, const TRunProblem& b) { return a.row < b.row; });
+  return problems;
+}
+
+}  // namespace kestrel::jobs

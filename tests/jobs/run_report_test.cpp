@@ -1,0 +1,59 @@
+#include "jobs/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/jobs/jobs_test_files.h"
+
+namespace kestrel::jobs {
+namespace {
+
+TEST(RunReport, OneLineReason) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"disk full", "disk full"},
+      {"\n  \n  Invalid data found \t\nsecond line", "Invalid data found"},
+  };
+  for (const auto& [text, line] : cases) EXPECT_EQ(OneLineReason(text), line) << text;
+}
+
+// Six rows whose last results are converted, failed, none, skipped, failed, converted.
+TJobList ListWithResults() {
+  const std::string folder = test::FreshTestFolder();
+  settings::IniFile settings =
+      test::WriteIni(folder, "settings.ini", "settings", {{"OutPutDir", folder}});
+  const settings::IniFile catalogue = test::WriteIni(folder, "catalogue.ini", "formatInfo1", {});
+  const TJobResult results[] = {TJobResult::kConverted, TJobResult::kFailed,
+                                TJobResult::kNone,      TJobResult::kSkipped,
+                                TJobResult::kFailed,    TJobResult::kConverted};
+  std::vector<std::string> files;
+  for (int i = 0; i < 6; ++i) files.push_back(folder + "/" + std::to_string(i) + ".avi");
+  TJobList list;
+  list.Add(files, settings, catalogue, [](const std::string&) {
+    return TProbeResult{true, 1000000, ""};
+  });
+  for (int row = 0; row < list.Count(); ++row) list.Row(row).Result = results[row];
+  return list;
+}
+
+TEST(RunReport, LinesCountsAndRetry) {
+  TJobList list = ListWithResults();
+  ASSERT_EQ(list.Count(), 6);
+  // Row 2 was not part of the run; rows out of range are dropped.
+  const std::vector<TReportLine> lines = ReportLines(list, {5, 0, 1, 3, 4, 9});
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0].row, 0);
+  EXPECT_EQ(lines[4].row, 5);
+  EXPECT_EQ(ResultCounts(lines), "2 converted, 2 failed, 1 skipped");
+  EXPECT_TRUE(WorthReporting(lines));
+  EXPECT_TRUE(AnyFailed(lines));
+
+  EXPECT_EQ(CheckOnlyFailed(list, lines), (std::vector<int>{1, 4}));
+  EXPECT_EQ(list.CheckedRows(), (std::vector<int>{1, 4}));
+
+  const std::vector<TReportLine> good = ReportLines(list, {0, 5});
+  EXPECT_FALSE(WorthReporting(good));
+  EXPECT_EQ(ResultCounts(good), "2 converted");
+}
+
+}  // namespace
+}  // namespace kestrel::jobs
