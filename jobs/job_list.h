@@ -20,6 +20,7 @@ struct TJobRow {
   std::string TrimmedLengthText;  // whole seconds
   std::string DestFileText;       // file name part of the destination
   std::string ProgressText;       // "42%" during a run
+  bool Missing = false;           // restored from a saved list, its source was gone
   TlvFilesRecord Record;
 };
 
@@ -51,6 +52,8 @@ class TJobList {
   // selected. False without a selection.
   bool Remove();
   void Clear();
+  // Replaces every row, as a saved list is restored; `selected` as in Select.
+  void Restore(std::vector<TJobRow> rows, int selected);
 
   void CheckAll() { SetAllChecks(true); }
   void UncheckAll() { SetAllChecks(false); }

@@ -1,5 +1,6 @@
 #include "ui/main/job_list_model.h"
 
+#include <QColor>
 #include <QStringList>
 #include <map>
 
@@ -21,6 +22,10 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
   const jobs::TJobRow& row = list_.Row(index.row());
   if (role == Qt::CheckStateRole && index.column() == kSource)
     return row.Checked ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::ForegroundRole) return row.Missing ? QColor(0xB0, 0x20, 0x20) : QVariant();
+  if (row.Missing && role == Qt::ToolTipRole && index.column() != kDestination)
+    return QStringLiteral("The source file is missing: %1")
+        .arg(QString::fromStdString(row.Caption));
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
     case kSource:
@@ -33,6 +38,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(role == Qt::ToolTipRole ? row.Record.DestFile
                                                             : row.DestFileText);
     case kProgress:
+      if (row.Missing && row.ProgressText.empty()) return QStringLiteral("Missing");
       return QString::fromStdString(row.ProgressText);
     default:
       return {};
@@ -103,6 +109,14 @@ void JobListModel::Clear() {
   changing_ = true;
   beginResetModel();
   list_.Clear();
+  endResetModel();
+  changing_ = false;
+}
+
+void JobListModel::Restore(std::vector<jobs::TJobRow> rows, int selected) {
+  changing_ = true;
+  beginResetModel();
+  list_.Restore(std::move(rows), selected);
   endResetModel();
   changing_ = false;
 }

@@ -71,7 +71,8 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     DrawCheckBox(painter, box, index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
     text_rect.setLeft(box.right() + 6);
   }
-  painter->setPen(Qt::black);
+  const QVariant foreground = index.data(Qt::ForegroundRole);
+  painter->setPen(foreground.isValid() ? foreground.value<QColor>() : QColor(Qt::black));
   painter->setFont(option.font);
   DrawOneLine(painter, text_rect, index.data(Qt::DisplayRole).toString(), option.fontMetrics);
   painter->restore();

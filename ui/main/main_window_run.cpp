@@ -8,10 +8,10 @@
 #include "jobs/run_estimate.h"
 #include "jobs/status_lines.h"
 #include "ui/common/dialog_service.h"
-#include "ui/windows/progress_window.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/main_window.h"
+#include "ui/windows/progress_window.h"
 
 namespace kestrel::ui {
 
@@ -106,6 +106,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A clean exit: nothing to restore at the next start.
+  ClearKeptQueue();
   closing_ = true;
   if (!picker_->SaveCategoryState())
     log_ << QString::fromStdString("lstformat: " + settings_.LastErrMsg());
