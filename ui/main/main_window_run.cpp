@@ -56,6 +56,8 @@ void MainWindow::StartConversion() {
 }
 
 void MainWindow::OnProgress(int row, const TProgressInfo& info, const jobs::TProgressTexts& texts) {
+  // A file missing at the restore that converts is there again.
+  if (row >= 0 && row < jobs_.Count()) jobs_.Row(row).Missing = false;
   job_model_->RowChanged(row);
   progress_->ShowProgress(info, texts);
 }
