@@ -5,20 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "jobs/queue_state.h"
 #include "tests/ui/screenshots/screenshot_registry.h"
 #include "tests/ui/support/ui_support.h"
-#include "jobs/queue_state.h"
 #include "ui/main/apply_edits_dialog.h"
 #include "ui/main/main_window.h"
 
 namespace kestrel::shots {
 namespace {
-
-void Show(QWidget& window) {
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
-  QApplication::processEvents();
-}
 
 void PictureQueue(ShotContext& context) {
   {
