@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTimer>
 #include <ctime>
+#include <optional>
 
 #include "app/global_object.h"
 #include "app/kestrel_application.h"
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
 
   int result = 0;
   {
-    kestrel::ui::MainWindow window;
+    kestrel::ui::MainWindowSetup setup;
+    setup.state_folder = kestrel::settings::StateDir();
+    kestrel::ui::MainWindow window(setup);
     kestrel::app::InstallWindows(window);
     kestrel::ui::InstallEditingDialogs(window);
     // The folder opener follows the settings file's command at each use.
@@ -80,6 +83,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsSet("KESTREL_STARTUP_REPORT")) window.installEventFilter(&report);
     window.show();
     splash.CloseWhenShowing(&window);
+    // The list a crashed or killed session left is offered first; files named on the command
+    // line come after it. KESTREL_RESTORE_QUEUE=yes or no answers without asking (scripts,
+    // tests).
+    const QString restore = qEnvironmentVariable("KESTREL_RESTORE_QUEUE").toLower();
+    std::optional<bool> restore_answer;
+    if (restore == QLatin1String("yes") || restore == QLatin1String("no"))
+      restore_answer = restore == QLatin1String("yes");
+    window.OfferQueueRestore(restore_answer);
     // Files and folders named on the command line (a file manager's "Open with") are added
     // as if dropped on the window.
     if (const QStringList paths = app.arguments().mid(1); !paths.isEmpty())

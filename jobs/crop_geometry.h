@@ -31,6 +31,9 @@ struct TIntRect {
 // An empty picture or box gives an empty rectangle.
 TIntRect FitRect(int pw, int ph, const TIntRect& box);
 
+// The crop dialog's preview box, in which its stored preview margins (SpinUp ...) count.
+inline constexpr TIntRect kCropPreviewBox{0, 0, 370, 253};
+
 // Margins in preview pixels (the spin boxes) or, after SourceMargins, in source pixels.
 struct TCropMargins {
   int Up = 0;

@@ -14,6 +14,12 @@ bool CommandEnabled(TJobCommand command, TCommandPlace place, const TCommandCont
   if (context.running) return false;
   if (IsRowDialog(command) && !context.dialog_present) return false;
   const bool row_selected = !context.list.Empty() && context.list.Selected() >= 0;
+  if (command == TJobCommand::kApplyEdits) {
+    if (!row_selected) return false;
+    for (const int row : context.list.CheckedRows())
+      if (row != context.list.Selected()) return true;
+    return false;
+  }
   switch (place) {
     case TCommandPlace::kListMenu:
       return command == TJobCommand::kAdd || row_selected;

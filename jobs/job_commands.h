@@ -14,8 +14,9 @@ enum class TJobCommand {
   kStart,
   kCrop,
   kTrim,
-  kEffects,   // "&Video Effect && Water Mark"
-  kFileInfo,  // "Video Infomation"
+  kEffects,     // "&Video Effect && Water Mark"
+  kFileInfo,    // "Video Infomation"
+  kApplyEdits,  // the selected job's edits copied to the other checked jobs
   kCheckAll,
   kUncheckAll,
   kReverseCheck,
@@ -40,7 +41,8 @@ struct TCommandContext {
 // List menu: the per-file dialogs, Remove, Clear and Start need rows and a selected row,
 // Add is always there. Edit menu: everything needs rows and a selected row. Buttons: Add
 // always, Remove, Clear and Start once a file was added; none of them during a run. A
-// per-file dialog that does not exist yet is never enabled.
+// per-file dialog that does not exist yet is never enabled. Copying the selected job's
+// edits needs another checked job to copy them to.
 bool CommandEnabled(TJobCommand command, TCommandPlace place, const TCommandContext& context);
 
 }  // namespace kestrel::jobs

@@ -84,6 +84,11 @@ void TJobList::Clear() {
   selected_ = -1;
 }
 
+void TJobList::Restore(std::vector<TJobRow> rows, int selected) {
+  rows_ = std::move(rows);
+  Select(selected);
+}
+
 void TJobList::ReverseCheck() {
   for (TJobRow& row : rows_) row.Checked = !row.Checked;
 }

@@ -25,6 +25,7 @@ struct TJobRow {
   std::string ProgressText;       // "42%" during a run
   TJobResult Result = TJobResult::kNone;
   std::string ResultReason;  // one line: why it failed or was skipped
+  bool Missing = false;           // restored from a saved list, its source was gone
   TlvFilesRecord Record;
 };
 
@@ -56,6 +57,8 @@ class TJobList {
   // selected. False without a selection.
   bool Remove();
   void Clear();
+  // Replaces every row, as a saved list is restored; `selected` as in Select.
+  void Restore(std::vector<TJobRow> rows, int selected);
 
   void CheckAll() { SetAllChecks(true); }
   void UncheckAll() { SetAllChecks(false); }

@@ -1,106 +1,16 @@
 #include "settings/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "settings/file_text.h"
+
 namespace kestrel::settings {
 
 namespace {
-
-enum class ReadResult { kRead, kMissing, kFailed };
-
-std::string TooLarge() {
-  return "it is larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MB";
-}
-
-// Reads the whole file. Only a regular file of a sane size is read: a link to /dev/zero
-// would never end and a FIFO would block the reader until a writer comes.
-ReadResult ReadWholeFile(const std::string& path, std::string* text, std::string* error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadResult::kMissing;
-    *error = "Cannot read " + path + ": " + std::strerror(errno);
-    return ReadResult::kFailed;
-  }
-  text->clear();
-  struct stat st {};
-  std::string problem;
-  if (::fstat(fd, &st) != 0) {
-    problem = std::strerror(errno);
-  } else if (S_ISDIR(st.st_mode)) {
-    problem = "it is a folder";
-  } else if (!S_ISREG(st.st_mode)) {
-    problem = "it is not a regular file";
-  } else if (st.st_size > kMaxIniFileBytes) {
-    problem = TooLarge();
-  }
-  if (problem.empty()) text->reserve(static_cast<size_t>(st.st_size));
-  char buffer[16384];
-  while (problem.empty()) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) problem = std::strerror(errno);
-    if (n <= 0) break;
-    text->append(buffer, static_cast<size_t>(n));
-    // It grew while being read.
-    if (text->size() > static_cast<size_t>(kMaxIniFileBytes)) problem = TooLarge();
-  }
-  ::close(fd);
-  if (problem.empty()) return ReadResult::kRead;
-  text->clear();
-  *error = "Cannot read " + path + ": " + problem;
-  return ReadResult::kFailed;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Writes `text` to a new file beside `target` and renames it over `target`.
-bool ReplaceFile(const std::string& target, std::string_view text, std::string* error) {
-  static std::atomic<unsigned> counter{0};
-  const std::filesystem::path path(target);
-  // Built step by step: one long concatenation trips a false -Wrestrict in GCC 12 at -O3.
-  std::string temp_name = ".";
-  temp_name += path.filename().string();
-  temp_name += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  const std::filesystem::path temp = path.parent_path() / temp_name;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *error = "Cannot write " + target + ": " + std::strerror(errno);
-    return false;
-  }
-  // A replaced file keeps its permissions; a new one gets 0666 less the umask.
-  struct stat old_stat {};
-  bool ok = ::stat(target.c_str(), &old_stat) != 0 || ::fchmod(fd, old_stat.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, text) && ::fsync(fd) == 0;
-  int saved_errno = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    saved_errno = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    *error = "Cannot write " + target + ": " + std::strerror(saved_errno);
-  }
-  return ok;
-}
 
 // A link is followed, so that the file it names is the one replaced.
 std::string ResolveLink(const std::string& path) {
@@ -115,19 +25,21 @@ std::string ResolveLink(const std::string& path) {
 std::string IniFile::LoadText() const {
   std::string text;
   std::string error;
-  if (ReadWholeFile(path_, &text, &error) != ReadResult::kRead) return {};
+  if (ReadWholeFile(path_, kMaxIniFileBytes, &text, &error) != ReadResult::kRead) return {};
   return text;
 }
 
 std::string IniFile::ReadProblem() const {
   std::string text;
   std::string error;
-  return ReadWholeFile(path_, &text, &error) == ReadResult::kFailed ? error : std::string();
+  return ReadWholeFile(path_, kMaxIniFileBytes, &text, &error) == ReadResult::kFailed
+             ? error
+             : std::string();
 }
 
 std::string ReadIniText(const std::string& path, std::string& text) {
   std::string error;
-  if (ReadWholeFile(path, &text, &error) == ReadResult::kFailed) return error;
+  if (ReadWholeFile(path, kMaxIniFileBytes, &text, &error) == ReadResult::kFailed) return error;
   return {};
 }
 
@@ -210,7 +122,7 @@ bool IniFile::Modify(const std::function<void(IniDocument&)>& edit) {
   std::string old_text;
   std::string error;
   // A file that exists but cannot be read is not replaced: that would lose its contents.
-  const ReadResult read = ReadWholeFile(target, &old_text, &error);
+  const ReadResult read = ReadWholeFile(target, kMaxIniFileBytes, &old_text, &error);
   if (read == ReadResult::kFailed) {
     last_error_ = error;
     return false;

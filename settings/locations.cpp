@@ -75,6 +75,12 @@ std::string CacheDir() {
   return WithSlash(HomeDir()) + ".cache/kestrel/";
 }
 
+std::string StateDir() {
+  const std::string xdg = Env("XDG_STATE_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return WithSlash(xdg) + "kestrel/";
+  return WithSlash(HomeDir()) + ".local/state/kestrel/";
+}
+
 std::string SettingsFileFor(const std::string& exe_dir) {
   const std::string beside = WithSlash(exe_dir);
   if (!InstalledAt(beside) && ::access(beside.c_str(), W_OK) == 0)

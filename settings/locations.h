@@ -29,6 +29,11 @@ std::string ConfigDir();
 // ~/.cache/kestrel/ (not created here).
 std::string CacheDir();
 
+// $XDG_STATE_HOME/kestrel/ when that variable holds an absolute path, else
+// ~/.local/state/kestrel/ (not created here): what the program keeps between runs that is
+// neither a setting nor a cache, such as the job list of a session that did not end.
+std::string StateDir();
+
 // The settings file for an executable in `exe_dir`; the configuration folder is created
 // when it is the one chosen (so that the first write can create the file).
 std::string SettingsFileFor(const std::string& exe_dir);

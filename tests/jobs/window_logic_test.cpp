@@ -78,6 +78,8 @@ TEST(JobCommands, EnablingRules) {
   listed.Add({folder + "/a.avi", folder + "/b.avi"}, settings, catalogue, probe);
   TJobList unselected = listed;
   unselected.Select(-1);
+  TJobList only_selected_checked = listed;  // nothing else to copy edits to
+  only_selected_checked.Row(1).Checked = false;
 
   struct Case {
     TJobCommand command;
@@ -96,6 +98,11 @@ TEST(JobCommands, EnablingRules) {
       {TJobCommand::kStart, TCommandPlace::kButtons, &empty, false, false, false, false},
       {TJobCommand::kStart, TCommandPlace::kButtons, &empty, false, true, false, true},
       {TJobCommand::kAdd, TCommandPlace::kButtons, &listed, true, true, false, false},
+      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &listed, false, true, false, true},
+      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &only_selected_checked, false, true,
+       false, false},
+      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &unselected, false, true, false, false},
+      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &listed, true, true, false, false},
   };
   for (const Case& c : cases) {
     const TCommandContext context{*c.list, c.running, c.ever_added, c.dialog};

@@ -132,18 +132,27 @@ TEST(Locations, DefaultOutputFolderIsInTheHomeFolder) {
   EXPECT_EQ(DefaultOutputFolder(), home.path() + "/videoconverter");
 }
 
-TEST(Locations, CacheFolderFollowsXdgWhenAbsoluteElseHome) {
-  HomeFolder home("home-cache");
-  const char* old = std::getenv("XDG_CACHE_HOME");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("XDG_CACHE_HOME", "relative", 1);
-  EXPECT_EQ(CacheDir(), home.path() + "/.cache/kestrel/");
-  ::setenv("XDG_CACHE_HOME", (home.path() + "/xdg").c_str(), 1);
-  EXPECT_EQ(CacheDir(), home.path() + "/xdg/kestrel/");
-  if (saved) {
-    ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CACHE_HOME");
+TEST(Locations, CacheAndStateFoldersFollowXdgWhenAbsoluteElseHome) {
+  struct Case {
+    const char* variable;
+    std::string (*folder)();
+    const char* under_home;
+  };
+  for (const Case& c : {Case{"XDG_CACHE_HOME", &CacheDir, "/.cache/kestrel/"},
+                        Case{"XDG_STATE_HOME", &StateDir, "/.local/state/kestrel/"}}) {
+    SCOPED_TRACE(c.variable);
+    HomeFolder home("home-xdg");
+    const char* old = std::getenv(c.variable);
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv(c.variable, "relative", 1);
+    EXPECT_EQ(c.folder(), home.path() + c.under_home);
+    ::setenv(c.variable, (home.path() + "/xdg").c_str(), 1);
+    EXPECT_EQ(c.folder(), home.path() + "/xdg/kestrel/");
+    if (saved) {
+      ::setenv(c.variable, saved->c_str(), 1);
+    } else {
+      ::unsetenv(c.variable);
+    }
   }
 }
 

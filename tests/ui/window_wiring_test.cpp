@@ -20,16 +20,16 @@
 #include "settings/settings_keys.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
-#include "ui/windows/about_box.h"
-#include "ui/windows/file_info_window.h"
-#include "ui/windows/folder_chooser.h"
-#include "ui/windows/format_settings_dialog.h"
-#include "ui/windows/preferences_dialog.h"
 #include "ui/format/format_boxes.h"
 #include "ui/format/profile_picker_box.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
+#include "ui/windows/about_box.h"
+#include "ui/windows/file_info_window.h"
+#include "ui/windows/folder_chooser.h"
+#include "ui/windows/format_settings_dialog.h"
+#include "ui/windows/preferences_dialog.h"
 
 namespace kestrel::uitest {
 namespace {
@@ -38,24 +38,6 @@ QAction* ActionNamed(QWidget* window, const QString& text) {
   for (QAction* action : window->findChildren<QAction*>())
     if (action->text() == text) return action;
   return nullptr;
-}
-
-// Runs `answer` on the modal window of type Window once it shows, while `open` waits in it.
-// False when no such window came.
-template <class Window>
-bool AnswerModal(const std::function<void()>& open, const std::function<void(Window*)>& answer) {
-  bool answered = false;
-  QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
-    if (!window || answered) return;
-    answered = true;
-    answer(window);
-    if (window->isVisible()) window->close();
-  });
-  poll.start(20);
-  open();
-  return answered;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "jobs/crop_geometry.h"
 #include "player/video_surface.h"
 
 namespace kestrel::ui {
@@ -18,8 +19,8 @@ class CropPreview : public QWidget, public VideoSurface {
   Q_OBJECT
 
  public:
-  static constexpr int kWidth = 370;
-  static constexpr int kHeight = 253;
+  static constexpr int kWidth = jobs::kCropPreviewBox.Width;
+  static constexpr int kHeight = jobs::kCropPreviewBox.Height;
 
   explicit CropPreview(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "ui/main/job_list_model.h"
 
+#include <QColor>
 #include <QStringList>
 #include <map>
 
@@ -39,6 +40,10 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
   if (index.column() == kProgress && role == Qt::ToolTipRole &&
       row.Result != jobs::TJobResult::kNone)
     return ResultTip(row);
+  if (role == Qt::ForegroundRole) return row.Missing ? QColor(0xB0, 0x20, 0x20) : QVariant();
+  if (row.Missing && role == Qt::ToolTipRole && index.column() != kDestination)
+    return QStringLiteral("The source file is missing: %1")
+        .arg(QString::fromStdString(row.Caption));
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   switch (index.column()) {
     case kSource:
@@ -51,6 +56,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(role == Qt::ToolTipRole ? row.Record.DestFile
                                                             : row.DestFileText);
     case kProgress:
+      if (row.Missing && row.ProgressText.empty()) return QStringLiteral("Missing");
       return QString::fromStdString(row.ProgressText);
     default:
       return {};
@@ -121,6 +127,14 @@ void JobListModel::Clear() {
   changing_ = true;
   beginResetModel();
   list_.Clear();
+  endResetModel();
+  changing_ = false;
+}
+
+void JobListModel::Restore(std::vector<jobs::TJobRow> rows, int selected) {
+  changing_ = true;
+  beginResetModel();
+  list_.Restore(std::move(rows), selected);
   endResetModel();
   changing_ = false;
 }

@@ -1,6 +1,8 @@
 // The job list (jobs::TJobList) as a Qt table model: one row per job, the columns
 // "Source", "Length", "Trimmed Length", "Destination File" and "Progress", the check box
-// in the first column. The list is changed through this model, so that views hear of it.
+// in the first column. A job whose source was missing when its list was restored shows
+// "Missing" in "Progress", in red. The list is changed through this model, so that views hear of
+// it.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -38,6 +40,8 @@ class JobListModel : public QAbstractTableModel {
                              settings::IniFile& settings, const settings::IniFile& catalogue);
   bool RemoveSelected();
   void Clear();
+  // A saved list in place of the rows (jobs::TJobList::Restore).
+  void Restore(std::vector<jobs::TJobRow> rows, int selected);
   // After the list's check boxes, texts or records changed behind the model.
   void ChecksChanged();
   void RowChanged(int row);

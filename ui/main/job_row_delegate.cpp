@@ -109,7 +109,8 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         static_cast<jobs::TJobResult>(index.data(JobListModel::kResultRole).toInt());
     text_rect.setRight(text_rect.right() - DrawResultMark(painter, cell, result));
   }
-  painter->setPen(Qt::black);
+  const QVariant foreground = index.data(Qt::ForegroundRole);
+  painter->setPen(foreground.isValid() ? foreground.value<QColor>() : QColor(Qt::black));
   painter->setFont(option.font);
   DrawOneLine(painter, text_rect, index.data(Qt::DisplayRole).toString(), option.fontMetrics);
   painter->restore();

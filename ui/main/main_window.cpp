@@ -16,6 +16,7 @@
 
 #include "app/skins.h"
 #include "app/version_text.h"
+#include "jobs/queue_state.h"
 #include "medialib/library_loader.h"
 #include "settings/locations.h"
 #include "settings/settings_keys.h"
@@ -67,6 +68,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
   ConnectJobList();
   ConnectFormatPanel();
   ConnectRunControl();
+  ConnectQueueKeeping(setup.state_folder);
   resize(786, 522);
   ReadStartSettings();
   identity_.SetVersionText(app::GetFileVersionText());

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/global_object.h"
@@ -28,7 +29,12 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
+class QTimer;
 class QToolButton;
+
+namespace kestrel::jobs {
+class TQueueStore;
+}
 
 namespace kestrel::ui {
 
@@ -46,6 +52,9 @@ struct MainWindowSetup {
   std::string library_folder;  // empty: "LibAV" beside the executable
   // How added files are probed (empty: the media probe); tests may slow it down.
   jobs::TDurationProbe probe;
+  // Where the job list is kept while the program runs, for a restart after a crash
+  // (settings::StateDir() for the program); empty: not kept.
+  std::string state_folder;
 };
 
 // The per-file dialogs the list menu and the Edit menu open for the selected row.
@@ -120,6 +129,18 @@ class MainWindow : public QMainWindow {
   void OpenOutputFolder();
   void ChooseOutputFolder();
   void ChooseSkin(int skin);
+  // The selected job's edits, the groups chosen in a dialog, copied to the other checked
+  // jobs; what could not be copied as it stands is reported in one message.
+  void ApplyEditsToChecked();
+  // At start: the job list a session that did not end cleanly left behind, offered for
+  // restoring (`answer` set: not asked, as a scripted start wants it). Rows whose source
+  // is gone are restored as missing. A kept list that cannot be read is reported and set
+  // aside. Returns true when a list was restored.
+  bool OfferQueueRestore(std::optional<bool> answer = std::nullopt);
+  // The kept list is written now if it changed (normally a short while after a change).
+  void SaveQueueNow();
+  const jobs::TQueueStore* QueueStore() const { return queue_store_.get(); }
+
   // The current profile was stored elsewhere (the format settings dialog): the picker and
   // the setting boxes show it.
   void ReloadProfile();
@@ -181,6 +202,10 @@ class MainWindow : public QMainWindow {
   void ApplyDefaults();
   void OutputDirEdited(const QString& folder);
   bool CheckFrameSizeForStart();
+  // main_window_queue.cpp
+  void ConnectQueueKeeping(const std::string& folder);
+  void ScheduleQueueSave();
+  void ClearKeptQueue();
   // main_window_run.cpp
   void ConnectRunControl();
   void ConnectRunWindows();
@@ -256,6 +281,9 @@ class MainWindow : public QMainWindow {
   std::vector<std::string> add_warnings_shown_;  // in the current add
   int add_total_ = 0;                            // files queued in the current add
   std::atomic<bool> probes_posted_{false};
+  std::unique_ptr<jobs::TQueueStore> queue_store_;
+  QTimer* queue_timer_ = nullptr;
+  std::string queue_error_shown_;  // the last failure to keep the list that was reported
 
   // Last: stopped and freed first, while everything they use is still there.
   TMediaPlayer player_;

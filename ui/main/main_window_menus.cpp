@@ -92,6 +92,8 @@ void MainWindow::BuildListMenu() {
   list_menu_->addAction(QStringLiteral("&Trim"), this, [this] { OpenRowDialog(RowDialog::kTrim); });
   list_menu_->addAction(QStringLiteral("&Video Effect && Water Mark"), this,
                         [this] { OpenRowDialog(RowDialog::kEffects); });
+  list_menu_->addAction(QStringLiteral("A&pply Edits to Checked Files..."), this,
+                        &MainWindow::ApplyEditsToChecked);
   list_menu_->addSeparator();
   list_menu_->addAction(QStringLiteral("Add"), this, &MainWindow::AddWithDialog);
   list_menu_->addAction(QStringLiteral("Remove"), this, &MainWindow::RemoveSelected);
@@ -131,9 +133,9 @@ void MainWindow::BuildEditMenu() {
 // The commands of the list menu and the Edit menu, entry by entry (nullopt: a separator).
 namespace {
 const std::optional<TJobCommand> kListMenuCommands[] = {
-    TJobCommand::kCrop, TJobCommand::kTrim,    TJobCommand::kEffects, std::nullopt,
-    TJobCommand::kAdd,  TJobCommand::kRemove,  TJobCommand::kClear,   TJobCommand::kStart,
-    std::nullopt,       TJobCommand::kFileInfo};
+    TJobCommand::kCrop,  TJobCommand::kTrim, TJobCommand::kEffects, TJobCommand::kApplyEdits,
+    std::nullopt,        TJobCommand::kAdd,  TJobCommand::kRemove,  TJobCommand::kClear,
+    TJobCommand::kStart, std::nullopt,       TJobCommand::kFileInfo};
 const std::optional<TJobCommand> kEditMenuCommands[] = {
     TJobCommand::kCrop,     TJobCommand::kTrim,       TJobCommand::kEffects,      std::nullopt,
     TJobCommand::kCheckAll, TJobCommand::kUncheckAll, TJobCommand::kReverseCheck, std::nullopt,

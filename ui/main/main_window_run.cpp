@@ -109,6 +109,8 @@ void MainWindow::RetryFailed() {
 }
 
 void MainWindow::OnProgress(int row, const TProgressInfo& info, const jobs::TProgressTexts& texts) {
+  // A file missing at the restore that converts is there again.
+  if (row >= 0 && row < jobs_.Count()) jobs_.Row(row).Missing = false;
   job_model_->RowChanged(row);
   progress_->ShowProgress(info, texts);
 }
@@ -180,6 +182,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A clean exit: nothing to restore at the next start.
+  ClearKeptQueue();
   closing_ = true;
   if (!picker_->SaveCategoryState())
     log_ << QString::fromStdString("lstformat: " + settings_.LastErrMsg());

@@ -1,7 +1,10 @@
 #include "tests/ui/screenshots/screenshot_registry.h"
 
+#include <QApplication>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
+#include <cstdio>
 
 namespace kestrel::shots {
 
@@ -20,6 +23,12 @@ bool ShotContext::Save(QWidget* widget, const QString& name) {
   if (!window->grab().save(path)) return false;
   written << path;
   return true;
+}
+
+void Show(QWidget& window) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
+  QApplication::processEvents();
 }
 
 }  // namespace kestrel::shots

@@ -23,6 +23,9 @@ struct ShotContext {
   bool Save(QWidget* widget, const QString& name);
 };
 
+// Shows a window and waits until it is on the screen with its contents laid out.
+void Show(QWidget& window);
+
 using ShotFn = std::function<void(ShotContext& context)>;
 
 struct Shot {

@@ -22,12 +22,6 @@
 namespace kestrel::shots {
 namespace {
 
-void Show(QWidget& window) {
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
-  QApplication::processEvents();
-}
-
 // A picture of colour bars, as a clip being converted would show.
 std::vector<std::uint8_t> ColourBars(int width, int height) {
   const QColor bars[] = {Qt::white,   Qt::yellow, Qt::cyan, Qt::green,

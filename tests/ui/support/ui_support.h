@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <string>
 
 #include "ui/common/desktop_service.h"
@@ -95,11 +96,18 @@ void ClickCheckBox(ui::MainWindow& window, int row);
 template <class Done>
 bool WaitUntil(Done done, int timeout_ms);
 
+// Runs `answer` on the modal window of type Window once it shows, while `open` waits in it.
+// False when no such window came.
+template <class Window>
+bool AnswerModal(const std::function<void()>& open, const std::function<void(Window*)>& answer);
+
 }  // namespace kestrel::uitest
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 template <class Done>
 bool kestrel::uitest::WaitUntil(Done done, int timeout_ms) {
@@ -111,4 +119,21 @@ bool kestrel::uitest::WaitUntil(Done done, int timeout_ms) {
     QThread::msleep(2);
   }
   return true;
+}
+
+template <class Window>
+bool kestrel::uitest::AnswerModal(const std::function<void()>& open,
+                                  const std::function<void(Window*)>& answer) {
+  bool answered = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+    if (!window || answered) return;
+    answered = true;
+    answer(window);
+    if (window->isVisible()) window->close();
+  });
+  poll.start(20);
+  open();
+  return answered;
 }
