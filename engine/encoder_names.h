@@ -20,5 +20,7 @@ const std::vector<TEncoderSubstitute>& EncoderSubstitutes();
 // encode with it or it has no substitute, else its substitute when that one exists.
 // A substitution is logged at info level with `sender`.
 std::string ResolveEncoderName(const std::string& name, const void* sender);
+// The same choice, without a word in the log.
+std::string EncoderNameInUse(const std::string& name);
 
 }  // namespace kestrel
