@@ -27,7 +27,7 @@ struct TPreferences {
   int jpeg_quality = 30;  // kMinJpegQuality..kMaxJpegQuality
   int priority = 1;       // index into kPriorityNames; -1 when none is chosen
   int conversions_at_once = 1;
-  bool copy_when_fits = false;  // streams that already fit the profile are copied
+  bool copy_when_fits = false;      // streams that already fit the profile are copied
   std::string open_folder_command;  // the folder is appended, quoted for the shell
   std::string shut_down_command;
 

@@ -22,14 +22,16 @@ std::string Clip(const std::string& name, const std::string& video_rate,
                          video_rate + " -g 30 -pix_fmt yuv420p -c:a aac -b:a 96k " +
                          container_args);
 }
-std::string FittingClip() { return Clip("copy_fit.mp4", "400k"); }
+std::string FittingClip() {
+  return Clip("copy_fit.mp4", "400k");
+}
 
 // One line per packet of every stream (stream, dts, pts, duration, size, MD5 of the data).
 std::vector<std::string> Packets(const std::string& path, const std::string& stream = "0") {
   std::string text;
-  RunCommand("ffmpeg -nostdin -v error -i " + Q(path) + " -map 0:" + stream +
-                 " -c copy -f framemd5 -",
-             &text);
+  RunCommand(
+      "ffmpeg -nostdin -v error -i " + Q(path) + " -map 0:" + stream + " -c copy -f framemd5 -",
+      &text);
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < text.size()) {
@@ -44,8 +46,8 @@ std::vector<std::string> Packets(const std::string& path, const std::string& str
 TEST(CopyWhenFits, AFittingSourceIsCopiedPacketForPacket) {
   const std::string clip = FittingClip();
   const std::string out = OutDir();
-  const CliRun run = Cli(kProfile + std::string("--copy-when-fits --output-dir ") + Q(out) + " " +
-                         Q(clip));
+  const CliRun run =
+      Cli(kProfile + std::string("--copy-when-fits --output-dir ") + Q(out) + " " + Q(clip));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "video and audio copied")) << run.out;
   const std::vector<std::string> source = Packets(clip, "v");
@@ -65,8 +67,10 @@ TEST(CopyWhenFits, StreamsThatDoNotFitOrAreEditedAreEncoded) {
     const char* told;  // on standard error, for the encoded stream
   } cases[] = {
       {"off by default", FittingClip(), "", false, false, ""},
-      {"video bit rate above", Clip("copy_fat.mp4", "1500k"), "--copy-when-fits ", false, true,
-       "the video is encoded: the source's video bit rate"},
+      {"video bit rate above",
+       Clip("copy_fat.mp4",
+            "1500k -minrate 1500k -maxrate 1500k -bufsize 500k -x264-params nal-hrd=cbr"),
+       "--copy-when-fits ", false, true, "the video is encoded: the source's video bit rate"},
       {"cropped", FittingClip(), "--copy-when-fits --crop 0,8,0,8 ", false, true,
        "the video is encoded: the job crops the picture"},
       {"coloured", FittingClip(), "--copy-when-fits --brightness 300 ", false, true,
@@ -96,8 +100,8 @@ TEST(CopyWhenFits, StreamsThatDoNotFitOrAreEditedAreEncoded) {
 TEST(CopyWhenFits, ABroadcastStreamIsRepackedIntoMp4) {
   const std::string clip = Clip("copy_fit.ts", "400k", "-f mpegts");
   const std::string out = OutDir();
-  const CliRun run = Cli(kProfile + std::string("--copy-when-fits --output-dir ") + Q(out) + " " +
-                         Q(clip));
+  const CliRun run =
+      Cli(kProfile + std::string("--copy-when-fits --output-dir ") + Q(out) + " " + Q(clip));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(Contains(run.out, "video and audio copied")) << run.out;
   const std::string made = out + "/copy_fit_(new).mp4";
