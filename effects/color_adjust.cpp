@@ -1,5 +1,7 @@
 #include "effects/color_adjust.h"
 
+#include "effects/byte_map.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -57,35 +59,15 @@ void MapPixelsWide(const TBgrFrame& frame, const TColorTables& t, int lo, int hi
   }
 }
 
-// Every byte through one 256-entry table: the exposure pass, and the colour pass when
-// saturation leaves each channel's level where it was (no pull toward the mean).
-// Eight bytes are read and written as one word: the loop is bound by memory operations,
-// not by the look-ups.
-void MapBytes(const TBgrFrame& frame, const std::array<std::uint8_t, 256>& table) {
-  const std::uint8_t* t = table.data();
-  for (int y = 0; y < frame.height; ++y) {
-    std::uint8_t* p = frame.Row(y);
-    std::uint8_t* const end = p + 3 * frame.width;
-    for (; end - p >= 8; p += 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      std::uint64_t out = 0;
-      for (int i = 0; i < 64; i += 8) out |= std::uint64_t{t[(w >> i) & 0xFF]} << i;
-      std::memcpy(p, &out, 8);
-    }
-    for (; p != end; ++p) *p = t[*p];
-  }
-}
-
 // When G[n] is the same for every n, channel x becomes BC[clamp(G + S[x])] whatever its
 // neighbours: the colour pass is then one table per byte. Saturation 255 and 256 (and
 // any brightness and contrast) are of this kind.
-std::optional<std::array<std::uint8_t, 256>> ChannelTable(const TColorTables& t) {
+std::optional<TByteTable> ChannelTable(const TColorTables& t) {
   const std::int32_t g = t.grey[0];
   if (std::any_of(t.grey.begin(), t.grey.end(), [g](std::int32_t v) { return v != g; })) {
     return std::nullopt;
   }
-  std::array<std::uint8_t, 256> table;
+  TByteTable table;
   for (int x = 0; x < 256; ++x) table[x] = t.brightness[std::clamp(g + t.saturation[x], 0, 255)];
   return table;
 }
@@ -122,12 +104,17 @@ TColorTables BuildColorTables(int brightness, int contrast, int saturation) {
   return t;
 }
 
-void ApplyColorAdjust(const TBgrFrame& frame, int brightness, int contrast, int saturation) {
-  CheckFrame(frame, "ApplyColorAdjust");
-  if (frame.Empty()) return;
-  const TColorTables t = BuildColorTables(brightness, contrast, saturation);
+namespace {
+
+// Maps every pixel by the colour pass's tables: one table per byte when the pass allows it,
+// else per pixel.
+void MapColorTables(const TBgrFrame& frame, const TColorTables& t, int saturation) {
   if (const auto table = ChannelTable(t)) {
-    MapBytes(frame, *table);
+    MapFrameBytes(frame, *table);
+    return;
+  }
+  if (MapColorPixels(frame, std::clamp(saturation, -kSaturationLimit, kSaturationLimit),
+                     t.brightness)) {
     return;
   }
   const auto [gmin, gmax] = std::minmax_element(t.grey.begin(), t.grey.end());
@@ -139,6 +126,32 @@ void ApplyColorAdjust(const TBgrFrame& frame, int brightness, int contrast, int 
   } else {
     MapPixelsClamped(frame, t);
   }
+}
+
+}  // namespace
+
+void ApplyColorAdjust(const TBgrFrame& frame, int brightness, int contrast, int saturation) {
+  CheckFrame(frame, "ApplyColorAdjust");
+  if (frame.Empty()) return;
+  MapColorTables(frame, BuildColorTables(brightness, contrast, saturation), saturation);
+}
+
+void ApplyColorStep(const TBgrFrame& frame, const std::optional<TColorTriple>& color,
+                    float exposure) {
+  CheckFrame(frame, "ApplyColorStep");
+  if (frame.Empty() || (!color && exposure == 0)) return;
+  if (!color) {
+    MapFrameBytes(frame, BuildExposureTable(exposure));
+    return;
+  }
+  // Every result of the colour pass is an entry of BC; the exposure then maps that
+  // entry, so it folds into BC and both passes take one walk over the picture.
+  TColorTables t = BuildColorTables(color->brightness, color->contrast, color->saturation);
+  if (exposure != 0) {
+    const TByteTable e = BuildExposureTable(exposure);
+    for (std::uint8_t& level : t.brightness) level = e[level];
+  }
+  MapColorTables(frame, t, color->saturation);
 }
 
 std::array<std::uint8_t, 256> BuildExposureTable(float exposure) {
@@ -160,7 +173,7 @@ std::array<std::uint8_t, 256> BuildExposureTable(float exposure) {
 void ApplyExposure(const TBgrFrame& frame, float exposure) {
   CheckFrame(frame, "ApplyExposure");
   if (frame.Empty()) return;
-  MapBytes(frame, BuildExposureTable(exposure));
+  MapFrameBytes(frame, BuildExposureTable(exposure));
 }
 
 }  // namespace kestrel

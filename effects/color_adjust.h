@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "effects/bgr_frame.h"
 
@@ -15,6 +16,18 @@ void ApplyColorAdjust(const TBgrFrame& frame, int brightness, int contrast, int 
 
 // Lifts (positive) or darkens (negative) the dark and middle levels; 0 and 255 stay.
 void ApplyExposure(const TBgrFrame& frame, float exposure);
+
+struct TColorTriple {
+  int brightness = 256;
+  int contrast = 0;
+  int saturation = 256;
+};
+
+// The colour step of a composition: the colour adjustment when `color` is given, then the
+// exposure unless it is 0, in one walk over the picture; the pixels are exactly those of
+// ApplyColorAdjust followed by ApplyExposure.
+void ApplyColorStep(const TBgrFrame& frame, const std::optional<TColorTriple>& color,
+                    float exposure);
 
 // The tables behind the passes, for callers that show them (curves) and for checks.
 struct TColorTables {

@@ -73,8 +73,11 @@ TMarkPositions RenderItemEffects(const TBgrFrame& frame, const TItemEffects& fx,
         }
         break;
       case TStep::Color:
-        if (!IsNeutralColor(fx)) ApplyColorAdjust(frame, fx.Brightness, fx.Contrast, fx.Saturation);
-        if (fx.Exposure != 0) ApplyExposure(frame, static_cast<float>(fx.Exposure));
+        ApplyColorStep(frame,
+                       IsNeutralColor(fx) ? std::nullopt
+                                          : std::optional<TColorTriple>(
+                                                {fx.Brightness, fx.Contrast, fx.Saturation}),
+                       static_cast<float>(fx.Exposure));
         break;
     }
   }

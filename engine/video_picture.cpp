@@ -5,25 +5,6 @@
 namespace kestrel {
 namespace {
 
-// Gives `frame` buffers of its own without copying the pixels of the shared ones: the
-// caller overwrites every plane. Properties and side data stay with the frame.
-bool MakeWritableForOverwrite(AVFrame& frame) {
-  if (av::av_frame_is_writable(&frame)) return true;
-  AVFrame* fresh = av::av_frame_alloc();
-  if (!fresh) return false;
-  fresh->format = frame.format;
-  fresh->width = frame.width;
-  fresh->height = frame.height;
-  if (av::av_frame_get_buffer(fresh, 0) < 0 || av::av_frame_copy_props(fresh, &frame) < 0) {
-    av::av_frame_free(&fresh);
-    return false;
-  }
-  av::av_frame_unref(&frame);
-  av::av_frame_move_ref(&frame, fresh);
-  av::av_frame_free(&fresh);
-  return true;
-}
-
 // Formats whose conversion to planar G, B, R gives exactly the levels of the conversion
 // to packed B, G, R: the YUV and grey families. Palettes and RGB sources convert directly.
 bool ConvertsThroughPlanes(int format) {
@@ -61,6 +42,7 @@ void Interleave(const AVFrame& planes, const TFramePicture& picture) {
 TRgbPicture::TRgbPicture(int threads) : to_planes_(threads), to_rgb_(threads), from_rgb_(threads) {}
 
 TRgbPicture::~TRgbPicture() {
+  av::av_buffer_pool_uninit(&pool_);
   av::av_frame_free(&rgb_);
   av::av_frame_free(&planes_);
 }
@@ -100,6 +82,39 @@ bool TRgbPicture::FromFrame(const AVFrame& frame) {
   if (!Allocate(frame.width, frame.height)) return false;
   if (ConvertsThroughPlanes(frame.format)) return FromFrameThroughPlanes(frame);
   return to_rgb_.Scale(*rgb_, frame);
+}
+
+// Gives `frame` buffers of its own without copying the pixels of the shared ones: the
+// caller overwrites every plane. Properties and side data stay with the frame. The
+// buffers come from a pool, so a run does not allocate a picture per frame.
+bool TRgbPicture::MakeWritableForOverwrite(AVFrame& frame) {
+  if (av::av_frame_is_writable(&frame)) return true;
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  const int size = av::av_image_get_buffer_size(format, frame.width, frame.height, kPlaneAlign);
+  if (size < 0) return false;
+  if (!pool_ || size != pool_size_) {
+    av::av_buffer_pool_uninit(&pool_);  // buffers still in use are freed when released
+    pool_ = av::av_buffer_pool_init(static_cast<size_t>(size) + kPlanePadding, nullptr);
+    pool_size_ = size;
+    if (!pool_) return false;
+  }
+  AVFrame* fresh = av::av_frame_alloc();
+  if (!fresh) return false;
+  fresh->format = frame.format;
+  fresh->width = frame.width;
+  fresh->height = frame.height;
+  fresh->buf[0] = av::av_buffer_pool_get(pool_);
+  if (!fresh->buf[0] ||
+      av::av_image_fill_arrays(fresh->data, fresh->linesize, fresh->buf[0]->data, format,
+                               frame.width, frame.height, kPlaneAlign) < 0 ||
+      av::av_frame_copy_props(fresh, &frame) < 0) {
+    av::av_frame_free(&fresh);
+    return false;
+  }
+  av::av_frame_unref(&frame);
+  av::av_frame_move_ref(&frame, fresh);
+  av::av_frame_free(&fresh);
+  return true;
 }
 
 bool TRgbPicture::ToFrame(AVFrame& frame) {

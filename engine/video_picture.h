@@ -29,6 +29,12 @@ class TRgbPicture {
  private:
   bool Allocate(int width, int height);
   bool FromFrameThroughPlanes(const AVFrame& frame);
+  bool MakeWritableForOverwrite(AVFrame& frame);
+
+  // Rows of the pictures handed back start on this boundary, and the encoders may read
+  // this far past the last plane.
+  static constexpr int kPlaneAlign = 64;
+  static constexpr int kPlanePadding = AV_INPUT_BUFFER_PADDING_SIZE;
 
   // The picture's bytes, as a frame the scalers can keep a reference to.
   AVFrame* rgb_ = nullptr;
@@ -36,6 +42,9 @@ class TRgbPicture {
   // YUV and grey pictures go to planar G, B, R first: the scaler writes the same levels
   // there several times faster than into packed pixels, and interleaving them is cheap.
   AVFrame* planes_ = nullptr;
+  // Buffers for pictures whose own ones are shared (decoders keep references to theirs).
+  AVBufferPool* pool_ = nullptr;
+  int pool_size_ = 0;
   TRoundTripScaler to_planes_;
   TRoundTripScaler to_rgb_;
   TRoundTripScaler from_rgb_;

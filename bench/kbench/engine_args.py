@@ -142,16 +142,17 @@ class FfmpegSide:
         table.pop(key, None)  # the last value wins, as in the engine
         table[key] = value
 
-    def video_chain(self, extra=()):
-        """The filter chain for the pictures: crop, scale, pad, the engine's own filters,
-        then `extra`. Empty when plain -s is enough."""
-        chain = []
+    def video_chain(self, extra=(), first=()):
+        """The filter chain for the pictures: `first` (on the decoded pictures, where our
+        frame hook works), crop, scale, pad, the engine's own filters, then `extra`. Empty
+        when plain -s is enough."""
+        chain = list(first)
         if any(int(self.crop.get(k, 0)) for k in CROP):
             t, b, l, r = (int(self.crop.get(k, 0)) for k in CROP)
             chain.append(f"crop=iw-{l + r}:ih-{t + b}:{l}:{t}")
         size = self.processing.get("s")
         pads = [int(self.pad.get(k, 0)) for k in PAD]
-        if size and (chain or any(pads) or self.video_filters or extra):
+        if size and (chain or any(pads) or self.video_filters or extra or first):
             w, h = size.lower().split("x")
             chain.append(f"scale={w}:{h}")
             if any(pads):
@@ -162,14 +163,14 @@ class FfmpegSide:
         chain.extend(extra)
         return chain
 
-    def args(self, keep_processing=True, extra_video_filters=()):
+    def args(self, keep_processing=True, extra_video_filters=(), first_video_filters=()):
         out = []
         if self.target:
             out += ["-target", self.target]
         for key, value in self.encoding.items():
             out += [f"-{key}"] + ([value] if value != "" else [])
         if keep_processing:
-            chain = self.video_chain(extra_video_filters)
+            chain = self.video_chain(extra_video_filters, first_video_filters)
             for key, value in self.processing.items():
                 if key == "s" and chain:
                     continue
@@ -178,8 +179,8 @@ class FfmpegSide:
                 out += ["-vf", ",".join(chain)]
             if self.audio_filters:
                 out += ["-af", ",".join(self.audio_filters)]
-        elif extra_video_filters:
-            out += ["-vf", ",".join(extra_video_filters)]
+        elif extra_video_filters or first_video_filters:
+            out += ["-vf", ",".join([*first_video_filters, *extra_video_filters])]
         return out
 
 
@@ -279,12 +280,16 @@ def _pin_automatic_sync(out, destination):
         out.set("fps_mode", "cfr")
 
 
-def ffmpeg_command(translator, job, source, destination, extra_video_filters=()):
-    """The whole ffmpeg command for one job, reading `source` and writing `destination`."""
+def ffmpeg_command(translator, job, source, destination, extra_video_filters=(),
+                   first_video_filters=()):
+    """The whole ffmpeg command for one job, reading `source` and writing `destination`;
+    `first_video_filters` work on the decoded pictures, `extra_video_filters` on the
+    shaped ones."""
     inp = translator.side(job.input_pairs)
     out = translator.side(job.output_pairs)
     _pin_automatic_sync(out, destination)
-    out_args = out.args(extra_video_filters=extra_video_filters)
+    out_args = out.args(extra_video_filters=extra_video_filters,
+                        first_video_filters=first_video_filters)
     if "threads" not in out.encoding:
         out_args += ["-threads", "0"]  # the engine's default: the libraries choose
     return BASE + inp.args() + ["-i", str(source)] + out_args + [str(destination)]

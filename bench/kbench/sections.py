@@ -17,6 +17,9 @@ MARK_TEXT = "Kestrel bench"
 HOOK_ARGS = ["--text", MARK_TEXT, "--font-size", "18", "--font-color", "FFFFFF",
              "--text-pos", "16,16", "--brightness", "300"]
 EQ_BRIGHTNESS = 0.06  # brightness 300 of 256 lifts mid-grey by about this much
+# Brightness 300 with contrast 0 maps each of B, G, R on its own: level j becomes
+# (256 + 300 * (j - 1)) div 256, held to 0..255.
+LUT_BRIGHTNESS = "clip(trunc((256+300*(val-1))/256),0,255)"
 
 
 @dataclass
@@ -120,8 +123,8 @@ def font_file():
 
 
 def hook_rows(bench, code, label, source_key):
-    """The edited job against drawtext+eq, and the unedited job with and without the hook
-    machinery."""
+    """The edited job against drawtext+eq and against the same work in 24 bits, and the
+    unedited job with and without the hook machinery."""
     rows = []
     source = bench.sources[source_key]
     ours_dir, theirs_dir = bench.folder(f"hook_ours_{code}"), bench.folder(f"hook_ff_{code}")
@@ -132,17 +135,28 @@ def hook_rows(bench, code, label, source_key):
     theirs = ffmpeg_command(bench.translator, job, source, theirs_dir / Path(job.destination).name,
                             extra_video_filters=[drawtext, f"eq=brightness={EQ_BRIGHTNESS}"])
     edited = Row(f"text mark + brightness, {code} {label}", "kestrel-cli (hook)",
-                 "ffmpeg drawtext+eq", goal=1.05)
+                 "ffmpeg drawtext+eq", goal=1.30)
     bench.record(edited.what, theirs)
+    # The same work in ffmpeg's own graph: 24-bit pixels at the decoded size, the same
+    # brightness curve, the text, and back to 4:2:0, all before the profile's scaling.
+    same_work = ffmpeg_command(
+        bench.translator, job, source, theirs_dir / Path(job.destination).name,
+        first_video_filters=["format=bgr24", f"lutrgb=r='{LUT_BRIGHTNESS}':g='{LUT_BRIGHTNESS}'"
+                             f":b='{LUT_BRIGHTNESS}'", drawtext, "format=yuv420p"])
+    same = Row(f"text mark + brightness in 24 bits, {code} {label}", "kestrel-cli (hook)",
+               "ffmpeg bgr24,lutrgb,drawtext", goal=1.10)
+    bench.record(same.what, same_work)
     if not bench.ours_available:
-        edited.notes.append("kestrel-cli has no convert command yet")
-        return [edited]
+        for row in (edited, same):
+            row.notes.append("kestrel-cli has no convert command yet")
+        return [edited, same]
     ours = convert_argv(bench, code, [source], ours_dir, HOOK_ARGS)
-    result = interleaved(lambda: run(ours, before=empty(ours_dir)), lambda: run(theirs),
-                         bench.pairs)
-    edited.wall_a, edited.wall_b = result.wall("a"), result.wall("b")
-    edited.cpu_a, edited.cpu_b = result.cpu("a"), result.cpu("b")
-    rows.append(edited)
+    run_ours = lambda: run(ours, before=empty(ours_dir))  # noqa: E731
+    for row, command in ((edited, theirs), (same, same_work)):
+        result = interleaved(run_ours, lambda: run(command), bench.pairs)
+        row.wall_a, row.wall_b = result.wall("a"), result.wall("b")
+        row.cpu_a, row.cpu_b = result.cpu("a"), result.cpu("b")
+        rows.append(row)
 
     machinery = Row(f"unedited job, hook machinery on vs off, {code}", "hook on", "hook off",
                     goal=1.02)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -222,6 +223,38 @@ TEST(ColorPasses, MatchTheFormulasOnRandomPixels) {
     for (int i = 0; i < 256; ++i) {
       ASSERT_EQ(frame.At(i, 0), V(ReferenceExposure(static_cast<std::uint8_t>(i), x)))
           << "exposure " << x << " level " << i;
+    }
+  }
+}
+
+// The colour step folds the exposure into the colour tables and maps whole blocks of
+// bytes at once: over packed, padded and bottom-up frames whose rows end inside a block,
+// it gives exactly the two passes run one after the other.
+TEST(ColorPasses, OneWalkColorStepEqualsBothPasses) {
+  const struct {
+    std::optional<TColorTriple> color;
+    float exposure;
+  } steps[] = {{TColorTriple{300, 0, 255}, 0.0f},    {TColorTriple{300, 0, 255}, 100.0f},
+               {TColorTriple{200, 30, 256}, -50.0f}, {TColorTriple{350, 10, 100}, 200.0f},
+               {TColorTriple{0, -100, 0}, 512.0f},   {std::nullopt, 60.0f}};
+  const struct {
+    int width, height, padding;
+    bool bottom_up;
+  } frames[] = {{64, 3, 0, false}, {21, 1, 0, false}, {85, 7, 3, true}, {1, 2, 1, false}};
+  unsigned seed = 1;
+  for (const auto& step : steps) {
+    for (const auto& f : frames) {
+      TestFrame fused(f.width, f.height, f.padding, f.bottom_up);
+      fused.FillRandom(seed++);
+      TestFrame apart = fused;
+      ApplyColorStep(fused.Frame(), step.color, step.exposure);
+      if (step.color) {
+        ApplyColorAdjust(apart.Frame(), step.color->brightness, step.color->contrast,
+                         step.color->saturation);
+      }
+      ApplyExposure(apart.Frame(), step.exposure);
+      EXPECT_EQ(fused.Pixels(), apart.Pixels()) << f.width << "x" << f.height << " step " << seed;
+      EXPECT_TRUE(fused.PaddingIntact());
     }
   }
 }

@@ -12,15 +12,14 @@
 #include "engine/video_picture.h"
 #include "medialib/av.h"
 #include "medialib/library_loader.h"
-#include "medialib/scale_flags.h"
+#include "tests/engine/picture_support.h"
 
 namespace kestrel {
 namespace {
 
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av::av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using test::FramePtr;
+using test::PlaneBytes;
+using test::ReferenceScale;
 
 FramePtr NoiseFrame(int width, int height, AVPixelFormat format, unsigned seed) {
   FramePtr frame(av::av_frame_alloc());
@@ -39,17 +38,6 @@ FramePtr NoiseFrame(int width, int height, AVPixelFormat format, unsigned seed) 
   return frame;
 }
 
-// The visible bytes of every plane, packed.
-std::vector<uint8_t> PlaneBytes(const AVFrame& frame) {
-  const auto format = static_cast<AVPixelFormat>(frame.format);
-  std::vector<uint8_t> bytes(
-      static_cast<size_t>(av::av_image_get_buffer_size(format, frame.width, frame.height, 1)));
-  EXPECT_GE(av::av_image_copy_to_buffer(bytes.data(), static_cast<int>(bytes.size()), frame.data,
-                                        frame.linesize, format, frame.width, frame.height, 1),
-            0);
-  return bytes;
-}
-
 std::vector<uint8_t> PictureBytes(const TFramePicture& picture) {
   std::vector<uint8_t> bytes;
   for (int y = 0; y < picture.height; ++y) {
@@ -57,17 +45,6 @@ std::vector<uint8_t> PictureBytes(const TFramePicture& picture) {
     bytes.insert(bytes.end(), at, at + 3 * picture.width);
   }
   return bytes;
-}
-
-// A single-threaded scaler with the round-trip flags, as the hook had before threads.
-void ReferenceScale(const uint8_t* const src[], const int src_stride[], AVPixelFormat src_format,
-                    AVPixelFormat dst_format, int width, int height, uint8_t* const dst[],
-                    const int dst_stride[]) {
-  SwsContext* c = av::sws_getContext(width, height, src_format, width, height, dst_format,
-                                     kRgbRoundTripScaleFlags, nullptr, nullptr, nullptr);
-  ASSERT_NE(c, nullptr);
-  av::sws_scale(c, src, src_stride, 0, height, dst, dst_stride);
-  av::sws_freeContext(c);
 }
 
 struct PictureCase {
