@@ -94,6 +94,25 @@ bool ParsePair(const std::string& text, char separator, double& first, double& s
   return true;
 }
 
+// A profile without a bit rate takes any; one with a bit rate takes a source known to use
+// no more.
+std::string BitRateMisfit(const char* kind, std::int64_t source, std::int32_t profile) {
+  if (profile <= 0) return {};
+  if (source <= 0) return std::string("the source's ") + kind + " bit rate is not known";
+  if (source <= profile) return {};
+  return std::string("the source's ") + kind + " bit rate " + Kbit(source) +
+         " is above the profile's " + Kbit(profile);
+}
+
+std::string ContainerMisfit(const std::string& codec, bool taken, const TFilterNeed& filter,
+                            const TCopySource& source, const TCopyTarget& target) {
+  if (!taken) return target.container + " does not take " + codec + " as it is";
+  if (!filter.possible)
+    return "the " + codec + " stream cannot be repacked from " + source.container + " for " +
+           target.container;
+  return {};
+}
+
 // Why the video cannot be copied; empty when it can.
 std::string VideoMisfit(const TCopySource& source, const TCopyTarget& target,
                         const TlvFilesRecord& job, const TOutputOptions& built) {
@@ -126,17 +145,11 @@ std::string VideoMisfit(const TCopySource& source, const TCopyTarget& target,
         !Near(static_cast<double>(*rate), v.frame_rate, kRateTolerance))
       return "the profile's frame rate " + built.FrameRate + " is not the source's";
   }
-  if (built.VideoBitrate > 0) {
-    if (v.bit_rate <= 0) return "the source's video bit rate is not known";
-    if (v.bit_rate > built.VideoBitrate)
-      return "the source's video bit rate " + Kbit(v.bit_rate) + " is above the profile's " +
-             Kbit(built.VideoBitrate);
-  }
-  if (!target.takes_video) return target.container + " does not take " + v.codec + " as it is";
-  if (!VideoFilterFor(v.codec, source.container, target.container).possible)
-    return "the " + v.codec + " stream cannot be repacked from " + source.container + " for " +
-           target.container;
-  return {};
+  if (std::string why = BitRateMisfit("video", v.bit_rate, built.VideoBitrate); !why.empty())
+    return why;
+  return ContainerMisfit(v.codec, target.takes_video,
+                         VideoFilterFor(v.codec, source.container, target.container), source,
+                         target);
 }
 
 std::string AudioMisfit(const TCopySource& source, const TCopyTarget& target,
@@ -155,17 +168,11 @@ std::string AudioMisfit(const TCopySource& source, const TCopyTarget& target,
   if (built.AudioChannels > 0 && built.AudioChannels != a.channels)
     return "the profile's " + std::to_string(built.AudioChannels) +
            " channels are not the source's";
-  if (built.AudioBitrate > 0) {
-    if (a.bit_rate <= 0) return "the source's audio bit rate is not known";
-    if (a.bit_rate > built.AudioBitrate)
-      return "the source's audio bit rate " + Kbit(a.bit_rate) + " is above the profile's " +
-             Kbit(built.AudioBitrate);
-  }
-  if (!target.takes_audio) return target.container + " does not take " + a.codec + " as it is";
-  if (!AudioFilterFor(a.codec, source.container, target.container).possible)
-    return "the " + a.codec + " stream cannot be repacked from " + source.container + " for " +
-           target.container;
-  return {};
+  if (std::string why = BitRateMisfit("audio", a.bit_rate, built.AudioBitrate); !why.empty())
+    return why;
+  return ContainerMisfit(a.codec, target.takes_audio,
+                         AudioFilterFor(a.codec, source.container, target.container), source,
+                         target);
 }
 
 void AppendLine(std::string& lines, const std::string& line) {
