@@ -173,6 +173,7 @@ class ConvertRun {
     control.SetJobAdjuster([this](jobs::TPreparedJob& job) {
       AddExtraLines(job);
       if (options_.no_hook) job.output.CustomHook = false;
+      TellEncodedStreams(job);
     });
     jobs::TRunEvents events;
     // An error that ends the preparation is LastErrMsg of Start, printed once from there.
@@ -194,6 +195,17 @@ class ConvertRun {
     };
     events.run_ended = [this] { run_ended_ = true; };
     control.SetEvents(events);
+  }
+
+  // With --copy-when-fits, why a stream is encoded after all.
+  void TellEncodedStreams(const jobs::TPreparedJob& job) {
+    const std::string& file = list_.Row(job.row).Caption;
+    for (const auto& [kind, why] :
+         {std::pair{"video", job.copy.why_not_video}, std::pair{"audio", job.copy.why_not_audio}}) {
+      if (!why.empty())
+        reporter_.Line(stderr,
+                       "kestrel-cli convert: " + file + ": the " + kind + " is encoded: " + why);
+    }
   }
 
   void AddExtraLines(jobs::TPreparedJob& job) {
@@ -246,7 +258,10 @@ class ConvertRun {
     const std::string& file = list_.Row(row).Caption;
     if (info.Finished) {
       ++converted_;
-      reporter_.Ended(info.TaskIndex, file, "converted to " + control_->OutputFile(row));
+      const std::string note = control_->CopyNote(row);
+      reporter_.Ended(
+          info.TaskIndex, file,
+          "converted to " + control_->OutputFile(row) + (note.empty() ? "" : "; " + note));
       return;
     }
     if (stopping_) {
@@ -370,6 +385,10 @@ std::string ApplyChoices(const ConvertOptions& options, int code,
     entries.push_back({std::string(settings::kSettingsSection),
                        std::string(settings::key::kOutPutDir), options.output_dir});
   }
+  // The windows' preference does not reach the command line: only the option copies.
+  entries.push_back({std::string(settings::kSettingsSection),
+                     std::string(settings::key::kCopyWhenFits),
+                     options.copy_when_fits ? "1" : "0"});
   const jobs::TProfileValues values(settings, catalogue, code);
   const settings::ProfileSetting zoom = settings::ProfileSetting::kZoom;
   const std::string chosen = !options.zoom.empty()       ? options.zoom

@@ -35,6 +35,10 @@ const char* const kConvertHelp =
     "                           the video encoder uses every core itself, else one\n"
     "                           per core, at most 4)\n"
     "  --open-folder            open the output folder when the last file has converted\n"
+    "  --copy-when-fits         copy a stream as it is when it already fits the profile\n"
+    "                           (same codec, size, rate and aspect, or sample rate and\n"
+    "                           channels, bit rate not above) and the edits leave it alone;\n"
+    "                           a trimmed copy starts at the keyframe at or before the cut\n"
     "\n"
     "Edits (applied to every FILE):\n"
     "  --trim START[,LENGTH]    convert from START seconds, LENGTH seconds long\n"
@@ -252,6 +256,7 @@ std::vector<OptionRow> OptionTable(ConvertOptions& o) {
          return std::string();
        }},
       {"--open-folder", false, flag(o.open_folder)},
+      {"--copy-when-fits", false, flag(o.copy_when_fits)},
       {"--trim", true, [&r](const std::string& value) { return ParseTrim(value, r); }},
       {"--crop", true, [&r](const std::string& value) { return ParseCrop(value, r); }},
       {"--text", true, text_into(r.WaterText)},

@@ -22,8 +22,9 @@ struct ConvertOptions {
   std::vector<std::string> extra_lines;   // "name=value"
   bool print_options = false;
   bool open_folder = false;
-  bool no_hook = false;   // pictures bypass the per-picture hook (no edits allowed)
-  std::string log_level;  // the media log shown on standard error; "" none
+  bool copy_when_fits = false;  // streams that fit the profile are copied
+  bool no_hook = false;         // pictures bypass the per-picture hook (no edits allowed)
+  std::string log_level;        // the media log shown on standard error; "" none
   bool help = false;
   // The edits every file gets, in the job record's own fields.
   jobs::TlvFilesRecord edits;

@@ -25,17 +25,23 @@ const std::vector<TEncoderSubstitute>& EncoderSubstitutes() {
   return kTable;
 }
 
-std::string ResolveEncoderName(const std::string& name, const void* sender) {
+std::string EncoderNameInUse(const std::string& name) {
   if (!IsLibLoaded(liAVCodec)) return name;
   for (const TEncoderSubstitute& row : EncoderSubstitutes()) {
     if (name != row.requested) continue;
     if (Usable(name) || !av::avcodec_find_encoder_by_name(row.substitute)) return name;
-    EngineLog(sender, AV_LOG_INFO,
-              FormatText("Encoder '%s' is not available, using '%s' instead", row.requested,
-                         row.substitute));
     return row.substitute;
   }
   return name;
+}
+
+std::string ResolveEncoderName(const std::string& name, const void* sender) {
+  const std::string used = EncoderNameInUse(name);
+  if (used != name)
+    EngineLog(sender, AV_LOG_INFO,
+              FormatText("Encoder '%s' is not available, using '%s' instead", name.c_str(),
+                         used.c_str()));
+  return used;
 }
 
 bool EncoderThreadsItself(const std::string& name) {
@@ -48,10 +54,7 @@ bool EncoderThreadsItself(const std::string& name) {
 bool EncoderAvailable(const std::string& name) {
   if (name.empty() || name == "copy") return true;
   if (!IsLibLoaded(liAVCodec)) return false;
-  if (av::avcodec_find_encoder_by_name(name.c_str())) return true;
-  for (const TEncoderSubstitute& row : EncoderSubstitutes())
-    if (name == row.requested) return av::avcodec_find_encoder_by_name(row.substitute) != nullptr;
-  return false;
+  return av::avcodec_find_encoder_by_name(EncoderNameInUse(name).c_str()) != nullptr;
 }
 
 }  // namespace kestrel

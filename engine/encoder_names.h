@@ -20,6 +20,8 @@ const std::vector<TEncoderSubstitute>& EncoderSubstitutes();
 // encode with it or it has no substitute, else its substitute when that one exists.
 // A substitution is logged at info level with `sender`.
 std::string ResolveEncoderName(const std::string& name, const void* sender);
+// The same choice, without a word in the log.
+std::string EncoderNameInUse(const std::string& name);
 
 // True when the named encoder of the loaded libraries spreads its work over several
 // threads of its own (frame threads or an internal pool, as libx264); false for encoders

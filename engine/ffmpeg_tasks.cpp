@@ -254,6 +254,13 @@ void TCustomFFmpegTasks::SetPreviewBitmap(bool value) {
   }
 }
 
+void TCustomFFmpegTasks::SetTaskPreviewBitmap(int task_index, bool value) {
+  TFFmpeg* task = TaskAt(task_index);
+  if (!task) throw std::out_of_range(FormatText("Task index %d out of range.", task_index));
+  const int flags = task->PreviewFlags();
+  task->SetPreviewFlags(value ? flags | kPreviewBitmap : flags & ~kPreviewBitmap);
+}
+
 void TCustomFFmpegTasks::SetProgressInterval(int milliseconds) {
   progress_interval_ms_ =
       milliseconds > kMinProgressIntervalMs ? milliseconds : kMinProgressIntervalMs;

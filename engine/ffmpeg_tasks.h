@@ -121,7 +121,11 @@ class TCustomFFmpegTasks {
   bool Preview() const { return preview_; }
   void SetPreview(bool value);
   bool PreviewBitmap() const { return preview_bitmap_; }
+  // For every task, the ones added later too.
   void SetPreviewBitmap(bool value);
+  // For one task only, until SetPreviewBitmap: a task that copies its video decodes no
+  // pictures to deliver. std::out_of_range for a bad index.
+  void SetTaskPreviewBitmap(int task_index, bool value);
   int ProgressInterval() const { return progress_interval_ms_; }
   // Values of 100 ms or less become 100.
   void SetProgressInterval(int milliseconds);

@@ -70,6 +70,7 @@ TPreferences LoadPreferences(const settings::IniFile& settings) {
   const int priority = settings::ReadPriority(settings);
   preferences.priority = priority >= 0 && priority < kPriorityCount ? priority : -1;
   preferences.conversions_at_once = ReadConversionsAtOnce(settings);
+  preferences.copy_when_fits = settings::ReadCopyWhenFits(settings);
   const TPostActionCommands commands = ReadPostActionCommands(settings);
   preferences.open_folder_command = commands.open_folder;
   preferences.shut_down_command = commands.shut_down;
@@ -105,6 +106,7 @@ std::vector<settings::IniFile::Entry> PreferenceEntries(const TPreferences& pref
   if (preferences.jpeg_quality > 0) put(key::kJpgCmp, std::to_string(preferences.jpeg_quality));
   put(kPriorityWriteKey, std::to_string(preferences.priority));
   put(key::kConversionsAtOnce, std::to_string(preferences.conversions_at_once));
+  put(key::kCopyWhenFits, flag(preferences.copy_when_fits));
   put(key::kOpenFolderCommand, preferences.open_folder_command);
   put(key::kShutDownCommand, preferences.shut_down_command);
   return entries;

@@ -1,6 +1,7 @@
 // Preferences as a model: where snapshots go and which of them are written, the JPEG
 // quality, the priority of the conversion threads, how many files convert at once, and
-// the commands that open a folder and shut the computer down. The window loads them when
+// the commands that open a folder and shut the computer down, and whether streams that
+// already fit the profile are copied. The window loads them when
 // it shows, edits a copy and stores it in one change on its Ok.
 #pragma once
 
@@ -26,6 +27,7 @@ struct TPreferences {
   int jpeg_quality = 30;  // kMinJpegQuality..kMaxJpegQuality
   int priority = 1;       // index into kPriorityNames; -1 when none is chosen
   int conversions_at_once = 1;
+  bool copy_when_fits = false;      // streams that already fit the profile are copied
   std::string open_folder_command;  // the folder is appended, quoted for the shell
   std::string shut_down_command;
 

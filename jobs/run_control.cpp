@@ -121,6 +121,17 @@ TRunPlan TRunControl::PrepareFor(TFolderUse folder_use) {
   return PrepareRun(list_, {settings_, catalogue_, load_source_, ask_frame_size_, folder_use});
 }
 
+std::string TRunControl::CopyNote(int row) const {
+  const auto it = copy_notes_.find(row);
+  return it == copy_notes_.end() ? std::string() : it->second;
+}
+
+// The row's progress says which streams are copied rather than encoded.
+std::string TRunControl::WithCopyNote(const std::string& progress, int row) const {
+  const std::string note = CopyNote(row);
+  return note.empty() ? progress : progress + ", " + note;
+}
+
 std::string TRunControl::OutputFile(int row) const {
   const auto it = output_files_.find(row);
   return it == output_files_.end() ? std::string() : it->second;
@@ -149,6 +160,7 @@ bool TRunControl::Start() {
     list_.Row(row).Result = TJobResult::kNone;
     list_.Row(row).ResultReason.clear();
   }
+  copy_notes_.clear();
   tasks_.ClearTasks();
   if (!LibsLoaded(kEngineLibs) && !LoadLibs(kEngineLibs)) {
     last_err_msg_ = LastError();
@@ -197,9 +209,13 @@ bool TRunControl::StartSkipping(const std::vector<TRunProblem>& skipped) {
 // Claims the destinations, adds the tasks and starts them.
 bool TRunControl::Launch(TRunPlan& plan) {
   if (!ClaimOutputs(plan)) return false;
+  std::vector<int> copying_video;  // tasks
   for (TPreparedJob& job : plan.jobs) {
     if (adjust_) adjust_(job);
-    if (AddJob(job)) task_rows_.push_back(job.row);
+    if (!AddJob(job)) continue;
+    if (job.copy.video) copying_video.push_back(static_cast<int>(task_rows_.size()));
+    task_rows_.push_back(job.row);
+    copy_notes_[job.row] = job.copy_note;
   }
   if (task_rows_.empty()) {
     claims_.reset();
@@ -210,6 +226,7 @@ bool TRunControl::Launch(TRunPlan& plan) {
   }
 
   InstallHandlers();
+  for (int task : copying_video) tasks_.SetTaskPreviewBitmap(task, false);
   running_ = true;
   cancelled_ = false;
   last_task_finished_ = false;
@@ -303,7 +320,7 @@ void TRunControl::OnProgress(const TProgressInfo& info) {
   if (row < 0 || row >= list_.Count()) return;
   TJobRow& job = list_.Row(row);
   const TProgressTexts texts = ProgressTextsOf(info, tasks_.TaskCount(), job.Caption);
-  job.ProgressText = std::to_string(texts.percent) + "%";
+  job.ProgressText = WithCopyNote(std::to_string(texts.percent) + "%", row);
   if (events_.progress) events_.progress(row, info, texts);
 }
 
@@ -344,7 +361,7 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
   SettleOutput(row, info);
   if (row >= 0 && row < list_.Count()) {
     TJobRow& job = list_.Row(row);
-    if (info.Finished) job.ProgressText = "100%";
+    if (info.Finished) job.ProgressText = WithCopyNote("100%", row);
     job.Result = info.Finished ? TJobResult::kConverted
                  : cancelled_  ? TJobResult::kStopped
                                : TJobResult::kFailed;

@@ -166,6 +166,9 @@ class TRunControl {
   // The file the row's job left under its final name (converted, or stopped and kept);
   // empty when it left none.
   std::string OutputFile(int row) const;
+  // Which of the row's streams the current or last run copies ("video and audio
+  // copied"); empty when it encodes them all.
+  std::string CopyNote(int row) const;
   const std::string& LastErrMsg() const { return last_err_msg_; }
   TFFmpegTasks& Tasks() { return tasks_; }
 
@@ -183,6 +186,7 @@ class TRunControl {
   void OnRunEnded();
   void RunPostActions();
   int RowOf(int task_index) const;
+  std::string WithCopyNote(const std::string& progress, int row) const;
 
   TJobList& list_;
   settings::IniFile& settings_;
@@ -210,6 +214,7 @@ class TRunControl {
   bool closing_ = false;                     // the destructor runs: events are no longer handled
   std::map<int, TClaim> claims_by_row_;      // outputs not settled yet
   std::map<int, std::string> output_files_;  // by row: the file each job left
+  std::map<int, std::string> copy_notes_;    // by row
   std::unique_ptr<TOutputClaims> claims_;    // during a run; removes unsettled outputs
 
   TFFmpegTasks tasks_;  // last: freed first, while everything its handlers use is there

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "effects/image_mark.h"
+#include "engine/output_codecs.h"
 #include "jobs/profile_check.h"
 #include "jobs/profile_values.h"
 #include "jobs/source_facts.h"
@@ -30,6 +31,37 @@ TInputOptions InputOptionsFor(const std::string& file_name, const TSourceProbe& 
   return input;
 }
 
+// Copies the streams of the job that fit the profile, as far as the engine can.
+void ChooseCopies(const TSourceProbe& source, const TlvFilesRecord& record,
+                  const TKeyframeFinder& find_keyframe, TPreparedJob& job) {
+  const TOutputCodecs planned = PlannedOutputCodecs(job.output, job.output.FileName);
+  if (!planned.known) return;
+  TCopyTarget target;
+  target.container = planned.container;
+  target.video_codec = planned.video;
+  target.audio_codec = planned.audio;
+  target.takes_video = ContainerTakesCodec(planned.container, source.streams.video.codec);
+  target.takes_audio = ContainerTakesCodec(planned.container, source.streams.audio.codec);
+  job.copy = ChooseStreamCopy(source.streams, target, record, job.output);
+  std::int64_t keyframe_us = -1;
+  if (job.copy.video && record.TrimStart > 0) {
+    const TKeyframeAt keyframe = find_keyframe
+                                     ? find_keyframe(job.input.FileName, record.TrimStart)
+                                     : KeyframeAtOrBefore(job.input.FileName, record.TrimStart);
+    if (keyframe.ok) {
+      keyframe_us = keyframe.time_us;
+      StartAtKeyframe(keyframe_us, record.TrimStart, record.TrimLength, job.input, job.output);
+    } else {
+      job.copy.video = false;
+      job.copy.video_filter.clear();
+      job.copy.why_not_video =
+          "no keyframe was found at or before the cut (" + keyframe.error + ")";
+    }
+  }
+  ApplyStreamCopy(job.copy, job.output);
+  job.copy_note = CopyNote(job.copy, record.TrimStart, keyframe_us);
+}
+
 }  // namespace
 
 TSourceProbe LoadSourceWithAVProbe(const std::string& file_name) {
@@ -40,6 +72,7 @@ TSourceProbe LoadSourceWithAVProbe(const std::string& file_name) {
   source.file_name = facts.file_name;
   source.format_name = facts.format_name;
   source.video = facts.video;
+  source.streams = facts.streams;
   return source;
 }
 
@@ -77,6 +110,7 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
   const std::string suffix = "." + settings::ReadFileExt(inputs.catalogue, code);
   const std::string zoom = settings::ReadPara(
       inputs.settings, code, settings::ProfileSetting::kZoom, settings::ParaReader::kJobList);
+  const bool copy_when_fits = settings::ReadCopyWhenFits(inputs.settings);
   std::set<std::string> reserved;
   for (int row : list.CheckedRows()) {
     const std::string& file_name = list.Row(row).Caption;
@@ -120,6 +154,7 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
     }
     if (record.TrimLength > 0) job.output.RecordingTime = record.TrimLength;
     job.output.CustomHook = true;
+    if (copy_when_fits) ChooseCopies(source, record, inputs.find_keyframe, job);
     plan.jobs.push_back(std::move(job));
   }
   return plan;

@@ -3,6 +3,7 @@
 // SetOutputFile) and keeps TaskRows: task k converts row TaskRows()[k].
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "jobs/dest_name.h"
 #include "jobs/job_list.h"
 #include "jobs/output_options.h"
+#include "jobs/stream_copy.h"
+#include "probe/keyframe_search.h"
 #include "settings/ini_file.h"
 
 namespace kestrel::jobs {
@@ -22,8 +25,12 @@ struct TSourceProbe {
   std::string file_name;    // as the probe reports it
   std::string format_name;  // the detected container, forced on the input
   TSourceVideo video;
+  TCopySource streams;
 };
 using TSourceLoader = std::function<TSourceProbe(const std::string& file_name)>;
+// The time (microseconds from the start) of the video keyframe at or before a point.
+using TKeyframeFinder =
+    std::function<TKeyframeAt(const std::string& file_name, std::int64_t time_us)>;
 
 // Reads the source with the media probe (loading the probe's libraries on first use); a
 // file probed before (when it was added) and unchanged since is not opened again.
@@ -35,6 +42,8 @@ struct TPreparedJob {
   TDestPattern dest_pattern;  // the names the destination may take
   TInputOptions input;
   TOutputOptions output;
+  TCopyChoice copy;       // the streams copied as they are (when the settings ask for it)
+  std::string copy_note;  // what the row says of them; empty when nothing is copied
 };
 
 struct TSkippedJob {
@@ -59,6 +68,7 @@ struct TRunInputs {
   TSourceLoader load_source;  // empty: LoadSourceWithAVProbe
   TFrameSizeQuestion ask_frame_size;
   TFolderUse folder_use = TFolderUse::kCreate;
+  TKeyframeFinder find_keyframe = nullptr;  // empty: KeyframeAtOrBefore
 };
 
 // Each checked row's record takes the current profile's zoom mode (what the crop dialog
@@ -67,7 +77,9 @@ struct TRunInputs {
 // recording time and the conversion hook on the output. Destinations differ from each
 // other as well as from existing files. Paths handed on are absolute. A profile that
 // cannot make what it promises (profile_check.h) stops the preparation; a job whose
-// image mark cannot be read is skipped.
+// image mark cannot be read is skipped. With "CopyWhenFits" set, a stream that already
+// fits the profile is copied (stream_copy.h); a trimmed copy of the video starts at the
+// keyframe at or before the cut.
 TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs);
 
 }  // namespace kestrel::jobs

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -69,6 +70,43 @@ TFactsCache& Cache() {
   return cache;
 }
 
+// A stream that does not state its bit rate (as in broadcast streams and Matroska) is
+// taken to use what the container's bit rate leaves beside the audio: a little more than
+// it really uses, never less.
+std::int64_t VideoBitRateOf(const TVideoStreamInfo& video, const TFileStreamInfo& file,
+                            const TCopyAudioSource& audio) {
+  if (video.BitRate > 0) return video.BitRate;
+  if (file.BitRate <= 0) return -1;
+  const std::int64_t rest = std::int64_t{file.BitRate} - std::max<std::int64_t>(audio.bit_rate, 0);
+  return rest > 0 ? rest : -1;
+}
+
+TCopySource CopySourceOf(TCustomAVProbe& probe, const TFileStreamInfo& file) {
+  TCopySource source;
+  source.container = probe.FormatName();
+  source.audio.streams = std::max(probe.AudioStreamCount(), 0);
+  TAudioStreamInfo audio;
+  if (source.audio.streams > 0 && probe.GetAudioStreamInfo(probe.FirstAudioStreamIndex(), audio)) {
+    source.audio.codec = probe.StreamCodecName(probe.FirstAudioStreamIndex());
+    source.audio.sample_rate = audio.SampleRate;
+    source.audio.channels = audio.Channels;
+    source.audio.bit_rate = audio.BitRate > 0 ? audio.BitRate : -1;
+  }
+  source.video.streams = std::max(probe.VideoStreamCount(), 0);
+  TVideoStreamInfo video;
+  if (source.video.streams > 0 && probe.GetVideoStreamInfo(probe.FirstVideoStreamIndex(), video)) {
+    source.video.codec = probe.StreamCodecName(probe.FirstVideoStreamIndex());
+    source.video.width = video.Width;
+    source.video.height = video.Height;
+    source.video.rotation = std::max(video.Rotation, 0);
+    if (video.FrameRateNum > 0 && video.FrameRateDen > 0)
+      source.video.frame_rate = static_cast<double>(video.FrameRateNum) / video.FrameRateDen;
+    source.video.display_aspect = video.DisplayAspectRatio;
+    source.video.bit_rate = VideoBitRateOf(video, file, source.audio);
+  }
+  return source;
+}
+
 TSourceFacts ReadWithProbe(const std::string& file_name) {
   TSourceFacts facts;
   if (!LibsLoaded(kProbeLibs) && !LoadLibs(kProbeLibs)) {
@@ -87,6 +125,7 @@ TSourceFacts ReadWithProbe(const std::string& file_name) {
   facts.file_name = probe.FileName();
   facts.format_name = probe.FormatName();
   facts.video = SourceVideoOf(probe);
+  facts.streams = CopySourceOf(probe, info);
   probe.CloseFile();
   return facts;
 }

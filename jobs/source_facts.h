@@ -9,6 +9,7 @@
 #include <string>
 
 #include "jobs/output_options.h"
+#include "jobs/stream_copy.h"
 
 namespace kestrel::jobs {
 
@@ -19,6 +20,7 @@ struct TSourceFacts {
   std::string file_name;          // as the probe reports it
   std::string format_name;        // the detected container
   TSourceVideo video;
+  TCopySource streams;  // what copying a stream as it is depends on
 };
 
 // Why `file_name` is not a file that can be converted (a folder, a FIFO, a device), as

@@ -53,6 +53,10 @@ int ReadPriority(const IniFile& settings) {
   return settings.ReadInteger(kSettingsSection, key::kPriority, 1);
 }
 
+bool ReadCopyWhenFits(const IniFile& settings) {
+  return settings.ReadBool(kSettingsSection, key::kCopyWhenFits, false);
+}
+
 SnapshotSettings ReadSnapshotSettings(const IniFile& settings) {
   const IniDocument doc = settings.Load();  // one read for the whole group
   // A switch is on when it reads exactly 1 (the default); 2 is not "on".

@@ -33,6 +33,9 @@ inline constexpr std::string_view kOpenFolderCommand = "OpenFolderCommand";
 inline constexpr std::string_view kShutDownCommand = "ShutDownCommand";
 // How many files convert at once (1 unless the user chose more in Preferences).
 inline constexpr std::string_view kConversionsAtOnce = "ConversionsAtOnce";
+// Streams that already fit the profile are copied rather than encoded again (off unless
+// the user turned it on in Preferences).
+inline constexpr std::string_view kCopyWhenFits = "CopyWhenFits";
 }  // namespace key
 
 // Output folder ("OutPutDir"), default DefaultOutputFolder(). Checked when used
@@ -64,6 +67,9 @@ std::optional<bool> ReadMute(const IniFile& settings);
 
 // "priority", default 1: 0 Idle, 1 Normal, 2 Lower, 3 Lowest (-1 when nothing was chosen).
 int ReadPriority(const IniFile& settings);
+
+// "CopyWhenFits", default off.
+bool ReadCopyWhenFits(const IniFile& settings);
 
 struct SnapshotSettings {
   std::string folder;  // "SnapOutPutDir", default DefaultOutputFolder()

@@ -18,6 +18,12 @@ SOURCES = {
            "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=%D% -ac 2 "
            "-c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 4000k -c:a aac -b:a 128k "
            "-shortest"),
+    # Fits profile 1 (iPod H.264/AAC, 320x240, 29.97 fps, 768k/128k): copied as it is.
+    "fit": ("fit_320x240.mp4",
+            "-f lavfi -i testsrc2=size=320x240:rate=30000/1001:duration=%D% "
+            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=%D% -ac 2 "
+            "-c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 500k -g 30 -c:a aac -b:a 96k "
+            "-shortest"),
     "mpeg2": ("pal_720x576.mpg",
               "-f lavfi -i testsrc2=size=720x576:rate=25:duration=%D% "
               "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=%D% -ac 2 "

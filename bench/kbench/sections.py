@@ -258,6 +258,32 @@ def batch_row(bench, code, label, source_key, goal):
     return row
 
 
+COPY_PROFILE = 1  # iPod H.264/AAC MP4
+
+
+def copy_row(bench):
+    """A source that fits the profile: copied (--copy-when-fits) against encoded again."""
+    row = Row(f"copy when it fits, {COPY_PROFILE} iPod H.264/AAC", "--copy-when-fits",
+              "re-encode", goal=0.2)
+    if not bench.ours_available:
+        row.notes.append("kestrel-cli has no convert command yet")
+        return row
+    source = bench.sources["fit"]
+    out = bench.folder("copy_out")
+    copying = convert_argv(bench, COPY_PROFILE, [source], out, ["--copy-when-fits"])
+    encoding = convert_argv(bench, COPY_PROFILE, [source], out)
+    done = subprocess.run(copying, capture_output=True, text=True)
+    if done.returncode != 0 or "video and audio copied" not in done.stdout:
+        raise CommandFailed(f"{shell_text(copying)} did not copy both streams:\n"
+                            f"{done.stdout}{done.stderr}")
+    result = interleaved(lambda: run(copying, before=empty(out)),
+                         lambda: run(encoding, before=empty(out)), bench.pairs)
+    row.wall_a, row.wall_b = result.wall("a"), result.wall("b")
+    row.cpu_a, row.cpu_b = result.cpu("a"), result.cpu("b")
+    row.notes.append(f"copying is {row.wall_b / row.wall_a:.0f}x faster")
+    return row
+
+
 def probe_row(bench, rounds):
     row = Row("probe: 50 small files", "kestrel-cli info", "ffprobe", goal=1.0)
     argv = [str(bench.root / "bench/probe/run"), str(bench.cli), str(rounds)]

@@ -76,13 +76,16 @@ TEST(Preferences, OkStoresWhatTheProgramReadsBack) {
   shown.jpeg_quality = 55;
   shown.priority = 0;
   shown.conversions_at_once = MaxConversionsAtOnce();
+  EXPECT_FALSE(shown.copy_when_fits);
+  shown.copy_when_fits = true;
   shown.open_folder_command = "nautilus";
   ASSERT_TRUE(settings.WriteEntries(PreferenceEntries(shown)));
   EXPECT_EQ(LoadPreferences(settings), shown);
-  EXPECT_EQ(settings.ReadSection("settings").size(), 10u);  // "Priority" written as "priority"
+  EXPECT_EQ(settings.ReadSection("settings").size(), 11u);  // "Priority" written as "priority"
   EXPECT_EQ(settings::ReadPriority(settings), 0);
   EXPECT_EQ(ReadPostActionCommands(settings).open_folder, "nautilus");
   EXPECT_EQ(ReadConversionsAtOnce(settings), MaxConversionsAtOnce());
+  EXPECT_TRUE(settings::ReadCopyWhenFits(settings));
 
   // A priority outside the four shows none chosen, and is stored as -1.
   ASSERT_TRUE(settings.WriteString("settings", "priority", "7"));

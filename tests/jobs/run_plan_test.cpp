@@ -37,8 +37,8 @@ class RunPlanTest : public testing::Test {
 
 TSourceProbe FakeSource(const std::string& file_name) {
   if (file_name.find("gone") != std::string::npos)
-    return {false, "cannot open " + file_name, "", "", {}};
-  return {true, "", file_name, "avi", {1, 320, 240, 0}};
+    return {false, "cannot open " + file_name, "", "", {}, {}};
+  return {true, "", file_name, "avi", {1, 320, 240, 0}, {}};
 }
 
 TProbeResult FakeDuration(const std::string&) {

@@ -109,6 +109,8 @@ class PreferencesDialogTest : public QObject {
     Click(dialog.PriorityGroup()->button(3));
     dialog.ConversionsSpin()->setFocus();
     QTest::keyClick(dialog.ConversionsSpin(), Qt::Key_Up);
+    QVERIFY(!dialog.CopyWhenFitsBox()->isChecked());  // off unless chosen
+    QTest::mouseClick(dialog.CopyWhenFitsBox(), Qt::LeftButton);
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(Stored("snapBmp"), std::string("1"));
@@ -119,6 +121,7 @@ class PreferencesDialogTest : public QObject {
     QCOMPARE(Stored("Priority"), std::string("3"));  // written as "priority"
     QCOMPARE(Stored("ConversionsAtOnce"),
              std::to_string(std::min(2, jobs::MaxConversionsAtOnce())));
+    QCOMPARE(Stored("CopyWhenFits"), std::string("1"));
 
     // Shown again it reads them back; Cancel leaves the file as it was.
     dialog.show();

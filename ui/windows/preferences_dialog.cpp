@@ -52,6 +52,10 @@ PreferencesDialog::PreferencesDialog(settings::IniFile& settings, QWidget* paren
       quality_spin_(new QSpinBox(this)),
       priority_(new QButtonGroup(this)),
       conversions_(new QSpinBox(this)),
+      copy_when_fits_(new QCheckBox(
+          QStringLiteral("Co&py streams that already fit the profile (no edits, bit rate not "
+                         "above)"),
+          this)),
       open_command_(new QLineEdit(this)),
       shut_down_command_(new QLineEdit(this)),
       browse_(new QPushButton(QStringLiteral("&Brows"), this)),
@@ -170,6 +174,9 @@ QWidget* PreferencesDialog::BuildWorkGroup() {
   conversions_row->addWidget(conversions_);
   conversions_row->addStretch();
   layout->addLayout(conversions_row);
+  connect(copy_when_fits_, &QCheckBox::toggled, this,
+          [this](bool on) { preferences_.copy_when_fits = on; });
+  layout->addWidget(copy_when_fits_);
   return box;
 }
 
@@ -227,6 +234,10 @@ void PreferencesDialog::Show() {
   {
     const QSignalBlocker block(conversions_);
     conversions_->setValue(preferences_.conversions_at_once);
+  }
+  {
+    const QSignalBlocker block(copy_when_fits_);
+    copy_when_fits_->setChecked(preferences_.copy_when_fits);
   }
   open_command_->setText(QString::fromStdString(preferences_.open_folder_command));
   shut_down_command_->setText(QString::fromStdString(preferences_.shut_down_command));

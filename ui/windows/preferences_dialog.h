@@ -42,6 +42,7 @@ class PreferencesDialog : public QDialog {
   QSpinBox* QualitySpin() const { return quality_spin_; }
   QButtonGroup* PriorityGroup() const { return priority_; }
   QSpinBox* ConversionsSpin() const { return conversions_; }
+  QCheckBox* CopyWhenFitsBox() const { return copy_when_fits_; }
   QLineEdit* OpenCommandBox() const { return open_command_; }
   QLineEdit* ShutDownCommandBox() const { return shut_down_command_; }
   QPushButton* BrowseButton() const { return browse_; }
@@ -73,6 +74,7 @@ class PreferencesDialog : public QDialog {
   QSpinBox* quality_spin_;
   QButtonGroup* priority_;
   QSpinBox* conversions_;
+  QCheckBox* copy_when_fits_;
   QLineEdit* open_command_;
   QLineEdit* shut_down_command_;
   QPushButton* browse_;
