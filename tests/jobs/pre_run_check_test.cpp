@@ -15,8 +15,8 @@ constexpr std::uint64_t kMiB = 1024 * 1024;
 
 TSourceProbe FakeSource(const std::string& file_name) {
   if (file_name.find("gone") != std::string::npos)
-    return {false, "No such file or directory\nmore detail", "", "", {}};
-  return {true, "", file_name, "avi", {1, 320, 240, 0}};
+    return {false, "No such file or directory\nmore detail", "", "", {}, {}};
+  return {true, "", file_name, "avi", {1, 320, 240, 0}, {}};
 }
 
 TProbeResult TenSeconds(const std::string&) {
