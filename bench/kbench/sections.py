@@ -86,9 +86,9 @@ def settings_difference(ours, theirs):
     return f"outputs differ: ours {only_a} vs ffmpeg {only_b}"
 
 
-def conversion(bench, code, label, source_key):
+def conversion(bench, code, label, source_key, goal=1.05):
     """Ours against the ffmpeg command with the same output settings."""
-    row = Row(f"convert {code} {label}", "kestrel-cli", "ffmpeg", goal=1.05)
+    row = Row(f"convert {code} {label}", "kestrel-cli", "ffmpeg", goal=goal)
     source = bench.sources[source_key]
     ours_dir, theirs_dir = bench.folder(f"ours_{code}"), bench.folder(f"ffmpeg_{code}")
     job = bench.options.job(code, source, ours_dir)

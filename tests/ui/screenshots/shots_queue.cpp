@@ -23,12 +23,12 @@ void PictureQueue(ShotContext& context) {
   const uitest::TestFiles files = uitest::FreshFiles("shot_queue");
   uitest::FakeDialogs dialogs;
   std::vector<jobs::TJobRow> rows(3);
-  const char* names[] = {"first.mkv", "moved_away.mkv", "third.mkv"};
+  const char* names[] = {"first", "moved_away", "third"};
   for (int i = 0; i < 3; ++i) {
     jobs::TJobRow& row = rows[static_cast<size_t>(i)];
-    row.Caption = row.Record.SourceFile = files.folder + "/" + names[i];
+    row.Caption = row.Record.SourceFile = files.folder + "/" + names[i] + ".mkv";
     row.LengthText = row.TrimmedLengthText = "2";
-    row.DestFileText = "out_(new).mp4";
+    row.DestFileText = std::string(names[i]) + "_(new).mp4";
     if (i != 1) std::filesystem::copy_file(uitest::SmallClip("ui_add_clip.mkv"), row.Caption);
   }
   ui::MainWindowSetup setup = files.Setup();
