@@ -12,6 +12,7 @@ import shlex
 import subprocess
 from dataclasses import dataclass, field
 from pathlib import Path
+from typing import NamedTuple
 
 
 class OptionLineError(ValueError):
@@ -295,21 +296,30 @@ def ffmpeg_command(translator, job, source, destination, extra_video_filters=(),
     return BASE + inp.args() + ["-i", str(source)] + out_args + [str(destination)]
 
 
+class FloorCommands(NamedTuple):
+    make_raw: list  # decodes and shapes the source once into a raw file
+    encode: list    # encodes that raw file with the job's encoding options only
+    decode: list    # decodes and shapes the source, writing nothing
+
+
 def floor_commands(translator, job, source, raw_file, destination):
-    """Two commands: one decoding `source` once into raw pictures and samples already
-    shaped as the job wants them, one encoding that raw file with the job's encoding
-    options only."""
+    """The two halves of a conversion, each timed on its own: decoding `source` with the
+    job's input options and shaping it as the job wants (size, rate, aspect, sample rate,
+    channels, start and length), and encoding pictures and samples already so shaped with
+    the job's encoding options. `make_raw` writes the shaped raw file the encoding reads."""
     inp = translator.side(job.input_pairs)
     out = translator.side(job.output_pairs)
     _pin_automatic_sync(out, destination)
-    make_raw = (BASE + inp.args() + ["-i", str(source)]
-                + [a for a in _shaping_args(out)]
-                + ["-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le",
-                   "-f", "nut", str(raw_file)])
+    decoder_threads = [] if "threads" in inp.encoding else ["-threads", "0"]
+    decoded = (BASE + inp.args() + decoder_threads + ["-i", str(source)] + _shaping_args(out)
+               + ["-pix_fmt", "yuv420p"])
+    make_raw = decoded + ["-c:v", "rawvideo", "-c:a", "pcm_s16le", "-f", "nut", str(raw_file)]
+    # The null muxer takes the shaped frames as they are: nothing is encoded or written.
+    decode = decoded + ["-threads", "0", "-f", "null", "-"]
     encode = BASE + ["-i", str(raw_file)] + out.args(keep_processing=False)
     if "threads" not in out.encoding:
         encode += ["-threads", "0"]
-    return make_raw, encode + [str(destination)]
+    return FloorCommands(make_raw, encode + [str(destination)], decode)
 
 
 def _shaping_args(out):

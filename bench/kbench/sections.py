@@ -1,6 +1,7 @@
 """The bench's measurements, one function per part of the table."""
 
 import json
+import os
 import re
 import shutil
 import subprocess
@@ -9,7 +10,8 @@ from dataclasses import dataclass, field
 from pathlib import Path
 
 from .engine_args import OptionLineError, ffmpeg_command, floor_commands
-from .measure import CommandFailed, Sample, interleaved, log, repeated, run, shell_text
+from .measure import (CommandFailed, Comparison, Sample, interleaved, log, repeated, run,
+                      shell_text)
 from .report import Row
 
 # The text mark and brightness change of the edited job, and ffmpeg's nearest chain.
@@ -34,7 +36,9 @@ class Bench:
     ours_available: bool
     hook_off_flag: str
     commands: list = field(default_factory=list)  # (title, argv) of every ffmpeg command
-    ours_samples: dict = field(default_factory=dict)  # profile code -> Comparison of ours
+    # profile code -> the convert row's runs: ours as A (none when kestrel-cli cannot
+    # convert yet), the ffmpeg command as B
+    convert_runs: dict = field(default_factory=dict)
 
     def folder(self, name):
         """An empty folder of the work folder."""
@@ -99,7 +103,8 @@ def conversion(bench, code, label, source_key, goal=1.05):
     if not bench.ours_available:
         row.a = "(no convert yet)"
         result = repeated(run_theirs, bench.pairs)
-        row.wall_b, row.cpu_b = result.wall("a"), result.cpu("a")
+        bench.convert_runs[code] = Comparison([], result.a)
+        row.wall_b, row.cpu_b = result.wall("b"), result.cpu("b")
         return row
     ours = convert_argv(bench, code, [source], ours_dir)
     run_ours = lambda: run(ours, before=empty(ours_dir))  # noqa: E731
@@ -111,7 +116,7 @@ def conversion(bench, code, label, source_key, goal=1.05):
     if difference:
         row.notes.append(difference)
     result = interleaved(run_ours, run_theirs, bench.pairs, warm_up=False)
-    bench.ours_samples[code] = result
+    bench.convert_runs[code] = result
     row.wall_a, row.wall_b = result.wall("a"), result.wall("b")
     row.cpu_a, row.cpu_b = result.cpu("a"), result.cpu("b")
     return row
@@ -176,28 +181,42 @@ def hook_rows(bench, code, label, source_key):
 
 
 def floor_row(bench, code, label, source_key):
-    """Encoding raw pictures and samples already shaped for the profile: the part of a
-    conversion no converter can avoid."""
-    row = Row(f"encoder floor {code} {label}", "kestrel-cli", "encode raw only")
+    """The physical limit of a conversion on this machine: decoding and shaping the source
+    (writing nothing) and encoding pictures and samples already shaped, timed in turn. A
+    converter that overlaps the two perfectly takes as long as the slower of them."""
+    row = Row(f"encoder floor {code} {label}", "kestrel-cli", "floor: max(decode, encode)")
     source = bench.sources[source_key]
     folder = bench.folder(f"floor_{code}")
     job = bench.options.job(code, source, folder)
     raw = folder / "shaped_raw.nut"
-    make_raw, encode = floor_commands(bench.translator, job, source, raw,
-                                      folder / Path(job.destination).name)
-    bench.record(f"{row.what} (make the raw file once)", make_raw)
-    bench.record(row.what, encode)
-    run(make_raw)
+    commands = floor_commands(bench.translator, job, source, raw,
+                              folder / Path(job.destination).name)
+    bench.record(f"{row.what} (make the raw file once)", commands.make_raw)
+    bench.record(f"{row.what}, encode-only", commands.encode)
+    bench.record(f"{row.what}, decode-only", commands.decode)
+    run(commands.make_raw)
     try:
-        result = repeated(lambda: run(encode), bench.pairs)
+        result = interleaved(lambda: run(commands.encode), lambda: run(commands.decode),
+                             bench.pairs)
     finally:
         raw.unlink(missing_ok=True)
-    row.wall_b, row.cpu_b = result.wall("a"), result.cpu("a")
-    ours = bench.ours_samples.get(code)
-    if ours:
-        row.wall_a, row.cpu_a = ours.wall("a"), ours.cpu("a")
-        row.notes.append(f"our overhead above the floor: {row.wall_a - row.wall_b:+.2f} s wall, "
-                         f"{row.cpu_a - row.cpu_b:+.2f} s CPU")
+    encode, decode = result.wall("a"), result.wall("b")
+    row.wall_b = max(encode, decode)
+    row.cpu_b = result.cpu("a") + result.cpu("b")
+    bound = "encoding" if encode >= decode else "decoding"
+    row.notes.append(f"encode-only {encode:.2f} s, decode-only {decode:.2f} s: {bound} bounds "
+                     "it; CPU B is both sides' sum")
+    cores = os.cpu_count() or 1
+    if row.cpu_b / cores > row.wall_b:
+        row.notes.append(f"both sides' CPU needs at least {row.cpu_b / cores:.2f} s on "
+                         f"{cores} cores")
+    converted = bench.convert_runs.get(code)
+    if converted and converted.wall("b"):
+        row.notes.append(f"best possible vs the CLI: floor/CLI = "
+                         f"{row.wall_b / converted.wall('b'):.2f}")
+    if converted and converted.wall("a"):
+        row.wall_a, row.cpu_a = converted.wall("a"), converted.cpu("a")
+        row.notes.append(f"ours above the floor: {row.wall_a - row.wall_b:+.2f} s")
     return row
 
 

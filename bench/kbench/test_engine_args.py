@@ -89,13 +89,52 @@ class TranslateTest(unittest.TestCase):
 
     def test_floor_encodes_the_shaped_raw_file_with_encoding_options_only(self):
         [job] = parse_print_options(PRINTED)
-        make_raw, encode = floor_commands(translator(), job, "src.mp4", "raw.nut", "dst.mp4")
+        make_raw, encode, _ = floor_commands(translator(), job, "src.mp4", "raw.nut", "dst.mp4")
         self.assertEqual(make_raw[-3:], ["-f", "nut", "raw.nut"])
         for shaping in ("-s", "-r", "-ar", "-ac"):
             self.assertIn(shaping, make_raw)
             self.assertNotIn(shaping, encode)
         self.assertEqual(encode[encode.index("-i") + 1], "raw.nut")
         self.assertIn("-motion-est:v", encode)
+
+    def test_floor_decodes_and_shapes_as_the_job_does_and_encodes_nothing(self):
+        cases = [
+            # input line, output line, input options before -i, shaping after it,
+            # encoding options that must not appear
+            ("-f mov,mp4,m4a,3gp,3g2,mj2 -ss 0.000000",
+             "-acodec libfaac -vcodec libx264 -vpre libx264-psp -ac 2 -ar 48000 -ab 128000 "
+             "-r 29.97 -vb 768000 -s 480x272",
+             {"-f": "mov,mp4,m4a,3gp,3g2,mj2", "-ss": "0.000000"},
+             {"-s": "480x272", "-r": "29.97", "-ar": "48000", "-ac": "2"},
+             ("-c:v", "-c:a", "-b:v", "-b:a", "-motion-est:v")),
+            ("-ss 12.5",
+             "-target pal-dvd -acodec ac3 -vcodec mpeg2video -ac 2 -ar 48000 -ab 192000 "
+             "-aspect 16:9 -s 720x576 -t 20",
+             {"-ss": "12.5"},
+             {"-s": "720x576", "-aspect": "16:9", "-t": "20"},
+             ("-target", "-c:v", "-c:a", "-b:a")),
+            ("-f avi",
+             "-vcodec wmv2 -acodec wmav2 -croptop 8 -s 640x480 -vol 512 -vb 800000 -g 250",
+             {"-f": "avi"},
+             {"-vf": "crop=iw-0:ih-8:0:8,scale=640:480", "-af": "volume=2"},
+             ("-c:v", "-c:a", "-b:v", "-g", "-s")),
+        ]
+        for input_line, output_line, before, after, banned in cases:
+            with self.subTest(output_line=output_line):
+                [job] = parse_print_options(f"{input_line} -i a.mp4\n{output_line} b.out\n")
+                decode = floor_commands(translator(), job, "a.mp4", "raw.nut", "b.out").decode
+                opened = decode.index("-i")
+                self.assertEqual(decode[opened + 1], "a.mp4")
+                given = decode[:opened]
+                for name, value in before.items():
+                    self.assertEqual(given[given.index(name) + 1], value)
+                self.assertEqual(given[given.index("-threads") + 1], "0")
+                self.assertEqual(decode[-3:], ["-f", "null", "-"])
+                shaping = options_of(decode)
+                for name, value in after.items():
+                    self.assertEqual(shaping.get(name), value)
+                for name in banned:
+                    self.assertNotIn(name, shaping)
 
     def test_automatic_sync_becomes_the_rate_the_engine_keeps(self):
         cases = [
@@ -111,8 +150,9 @@ class TranslateTest(unittest.TestCase):
                 [job] = parse_print_options(f"-i a.mp4\n{line} {destination}\n")
                 argv = ffmpeg_command(translator(), job, "a.mp4", destination)
                 self.assertEqual(options_of(argv).get("-fps_mode"), mode)
-                make_raw, _ = floor_commands(translator(), job, "a.mp4", "raw.nut", destination)
-                self.assertEqual(options_of(make_raw).get("-fps_mode"), mode)
+                commands = floor_commands(translator(), job, "a.mp4", "raw.nut", destination)
+                for shaped in (commands.make_raw, commands.decode):
+                    self.assertEqual(options_of(shaped).get("-fps_mode"), mode)
 
     def test_an_unknown_preset_is_an_error(self):
         [job] = parse_print_options("-i a.mp4\n-vcodec libx264 -vpre nosuch b.mp4\n")
