@@ -303,10 +303,10 @@ class FloorCommands(NamedTuple):
 
 
 def floor_commands(translator, job, source, raw_file, destination):
-    """The two halves of a conversion, each timed on its own: decoding `source` with the
-    job's input options and shaping it as the job wants (size, rate, aspect, sample rate,
-    channels, start and length), and encoding pictures and samples already so shaped with
-    the job's encoding options. `make_raw` writes the shaped raw file the encoding reads."""
+    """The two halves of a conversion, to be timed on their own: `decode` decodes `source`
+    with the job's input options and shapes it as the job wants (size, rate, aspect, sample
+    rate, channels, start and length); `encode` encodes pictures and samples already so
+    shaped with the job's encoding options, from the raw file `make_raw` writes."""
     inp = translator.side(job.input_pairs)
     out = translator.side(job.output_pairs)
     _pin_automatic_sync(out, destination)
