@@ -102,8 +102,8 @@ def conversion(bench, code, label, source_key, goal=1.05):
     run_theirs = lambda: run(theirs)  # noqa: E731
     if not bench.ours_available:
         row.a = "(no convert yet)"
-        result = repeated(run_theirs, bench.pairs)
-        bench.convert_runs[code] = Comparison([], result.a)
+        result = Comparison([], repeated(run_theirs, bench.pairs).a)
+        bench.convert_runs[code] = result
         row.wall_b, row.cpu_b = result.wall("b"), result.cpu("b")
         return row
     ours = convert_argv(bench, code, [source], ours_dir)
