@@ -12,6 +12,7 @@
 #include "app/splash_window.h"
 #include "app/window_wiring.h"
 #include "jobs/run_control.h"
+#include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "settings/locations.h"
 #include "ui/common/desktop_service.h"
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
     if (const QStringList paths = app.arguments().mid(1); !paths.isEmpty())
       QTimer::singleShot(0, &window, [&window, paths] { window.AddPaths(paths, true); });
     kestrel::ui::StartUpdateCheck(window);
+    // The media libraries map while the window paints, not when the first file is added.
+    const kestrel::TLibraryPreload preload(kestrel::kEngineLibs);
     result = app.exec();
   }
   kestrel::SetMainThreadDispatcher(nullptr);

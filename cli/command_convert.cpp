@@ -412,6 +412,8 @@ int RunConvert(const std::vector<std::string>& args) {
     std::fputs(kConvertHelp, stdout);
     return 0;
   }
+  // The libraries map while the settings are read and the sources probed.
+  const TLibraryPreload preload(kEngineLibs);
   // A mark that cannot be read would leave every picture unmarked, one log line each.
   if (const std::string& image = options.edits.WaterImage; !image.empty()) {
     if (std::string problem = MarkImageProblem(image); !problem.empty()) {

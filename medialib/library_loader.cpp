@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cassert>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -223,6 +226,9 @@ struct LibraryStatus {
   std::string location;  // what was opened: a folder's file or the soname
   void* module = nullptr;
   bool bound = false;
+  // module && bound, readable without the lock: set once the library's registration and
+  // after-bind steps ran, cleared before it is unbound.
+  std::atomic<bool> ready{false};
 };
 
 struct LoaderState {
@@ -236,6 +242,43 @@ struct LoaderState {
 LoaderState& State() {
   static LoaderState state;
   return state;
+}
+
+// Held around every change of the loader's state. Recursive: a registration step may ask
+// whether a library is there.
+std::recursive_mutex& LoaderLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+using TLoaderGuard = std::lock_guard<std::recursive_mutex>;
+
+// The libraries a preload has yet to load. A caller needing one of them waits for it here
+// rather than on the loader's lock, which the preload takes again at once for the next one.
+struct PreloadQueue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  TLibrarySet pending = 0;  // guarded by mutex
+};
+
+PreloadQueue& Preloading() {
+  static PreloadQueue queue;
+  return queue;
+}
+
+void WaitForPreload(TLibrarySet set) {
+  PreloadQueue& queue = Preloading();
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  queue.changed.wait(lock, [&] { return (queue.pending & set) == 0; });
+}
+
+void MarkPreloaded(TLibrarySet done) {
+  PreloadQueue& queue = Preloading();
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.pending = static_cast<TLibrarySet>(queue.pending & ~done);
+  }
+  queue.changed.notify_all();
 }
 
 void InstallLogCaptureWhenAsked() {
@@ -293,12 +336,16 @@ void PinLibrary(const std::string& location) {
 }  // namespace
 
 void SetLibraryPath(const std::string& folder) {
+  TLoaderGuard guard(LoaderLock());
   State().library_path = folder;
 }
 std::string LibraryPath() {
+  TLoaderGuard guard(LoaderLock());
   return State().library_path;
 }
+
 std::string LastError() {
+  TLoaderGuard guard(LoaderLock());
   return State().last_error;
 }
 
@@ -311,8 +358,10 @@ std::string LibraryFileName(int i) {
   return name;
 }
 
-bool LoadLib(int i) {
-  assert(ValidIndex(i));
+namespace {
+
+bool LoadOne(int i) {
+  TLoaderGuard guard(LoaderLock());
   LoaderState& state = State();
   LibraryStatus& status = state.status[i];
   const std::string file = LibraryFileName(i);
@@ -341,12 +390,23 @@ bool LoadLib(int i) {
     return false;
   }
   if (state.after_bind[i]) state.after_bind[i]();
+  status.ready.store(true, std::memory_order_release);
   return true;
+}
+
+}  // namespace
+
+bool LoadLib(int i) {
+  assert(ValidIndex(i));
+  WaitForPreload(LibBit(static_cast<TLibraryIndex>(i)));
+  return IsLibLoaded(i) || LoadOne(i);
 }
 
 void UnloadLib(int i) {
   assert(ValidIndex(i));
+  TLoaderGuard guard(LoaderLock());
   LibraryStatus& status = State().status[i];
+  status.ready.store(false, std::memory_order_release);
   if (status.bound && kLibraries[i].unregistration) kLibraries[i].unregistration();
   // The unbind step runs even for a half-bound table so no stale pointer survives.
   kLibraries[i].unbind();
@@ -359,8 +419,11 @@ void UnloadLib(int i) {
 
 bool LoadLibs(TLibrarySet set) {
   assert(set != 0);
+  WaitForPreload(set);
+  if (LibsLoaded(set)) return true;  // without the lock a preload holds for a later library
+  TLoaderGuard guard(LoaderLock());
   for (TLibraryIndex i : kLoadOrder) {
-    if ((set & LibBit(i)) && !LoadLib(i)) {
+    if ((set & LibBit(i)) && !LoadOne(i)) {
       UnloadLibs(set);
       return false;
     }
@@ -370,6 +433,7 @@ bool LoadLibs(TLibrarySet set) {
 
 void UnloadLibs(TLibrarySet set) {
   assert(set != 0);
+  TLoaderGuard guard(LoaderLock());
   for (int i = 0; i < kLibraryCount; ++i) {
     if (set & (1u << i)) UnloadLib(i);
   }
@@ -377,8 +441,7 @@ void UnloadLibs(TLibrarySet set) {
 
 bool IsLibLoaded(int i) {
   assert(ValidIndex(i));
-  const LibraryStatus& status = State().status[i];
-  return status.module && status.bound;
+  return State().status[i].ready.load(std::memory_order_acquire);
 }
 
 bool LibsLoaded(TLibrarySet set) {
@@ -389,15 +452,39 @@ bool LibsLoaded(TLibrarySet set) {
   return true;
 }
 
+TLibraryPreload::TLibraryPreload(TLibrarySet set) {
+  {
+    std::lock_guard<std::mutex> lock(Preloading().mutex);
+    Preloading().pending |= set;
+  }
+  thread_ = std::thread([set] {
+    // Each library is released to its waiters as soon as it is there. After a failure the
+    // rest are released unloaded: their callers' own loads meet the failure and report it.
+    for (TLibraryIndex i : kLoadOrder) {
+      if (!(set & LibBit(i))) continue;
+      if (!LoadOne(i)) break;
+      MarkPreloaded(LibBit(i));
+    }
+    MarkPreloaded(set);
+  });
+}
+
+TLibraryPreload::~TLibraryPreload() {
+  thread_.join();
+}
+
 void SetInstallLogHook(bool install) {
+  TLoaderGuard guard(LoaderLock());
   State().install_log_hook = install;
 }
 bool InstallLogHook() {
+  TLoaderGuard guard(LoaderLock());
   return State().install_log_hook;
 }
 
 void SetAfterBindHook(int i, std::function<void()> hook) {
   assert(ValidIndex(i));
+  TLoaderGuard guard(LoaderLock());
   State().after_bind[i] = std::move(hook);
 }
 

@@ -4,13 +4,15 @@
 // the file (the folder's copies of its dependencies are mapped before it), else through
 // the system search, and every entry point the project calls is
 // bound by name into the tables of medialib/av.h and medialib/sdl.h, all or nothing.
-// Loading happens on the main thread; the state is process-wide.
+// The state is process-wide and guarded by one lock, so a library may be loaded ahead on
+// another thread (TLibraryPreload) while the main thread goes on.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace kestrel {
 
@@ -55,8 +57,26 @@ bool LoadLib(int i);
 void UnloadLib(int i);
 bool LoadLibs(TLibrarySet set);
 void UnloadLibs(TLibrarySet set);
+// Without waiting for a load under way elsewhere.
 bool IsLibLoaded(int i);
 bool LibsLoaded(TLibrarySet set);
+
+// Loads the libraries of a set on a thread of its own, in load order, while its creator
+// does other work; a LoadLibs of the creator waits for a library being loaded and takes
+// those already there. Mapping the media libraries and their dependencies costs about a
+// tenth of a second, as long as a short conversion's own start. A failure is not reported
+// here: the creator's own LoadLibs meets it again and says why. The destructor waits for
+// the thread. Set the library path before creating one.
+class TLibraryPreload {
+ public:
+  explicit TLibraryPreload(TLibrarySet set);
+  ~TLibraryPreload();
+  TLibraryPreload(const TLibraryPreload&) = delete;
+  TLibraryPreload& operator=(const TLibraryPreload&) = delete;
+
+ private:
+  std::thread thread_;
+};
 
 // Whether binding avutil installs the log capture (medialib/media_logger.h) as the
 // libraries' log callback; true unless switched off before loading. Unloading avutil

@@ -1,8 +1,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "medialib/av.h"
 #include "medialib/library_loader.h"
@@ -114,6 +116,45 @@ TEST_F(LibraryLoader, AFileThatIsNoLibraryGivesTheLoadLibraryText) {
   EXPECT_EQ(LastError().rfind("Load library " + file + " error: " + file + ": ", 0), 0u)
       << LastError();
   EXPECT_FALSE(IsLibLoaded(liSwScale));
+}
+
+// The probe goes on while avfilter still loads: avfilter's binding here waits for the main
+// thread to have used the probe's libraries, which it could not if it waited for the whole
+// preload (or for the loader's lock the preload holds).
+TEST_F(LibraryLoader, APreloadHandsOverEachLibraryAsSoonAsItIsBound) {
+  std::promise<void> probe_done;
+  std::future<void> probe_done_seen = probe_done.get_future();
+  bool probe_went_first = false;
+  SetAfterBindHook(liAVFilter, [&] {
+    probe_went_first =
+        probe_done_seen.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  });
+  {
+    const TLibraryPreload preload(kEngineLibs);
+    ASSERT_TRUE(LoadLibs(kProbeLibs)) << LastError();
+    EXPECT_EQ(av::avformat_version(), static_cast<unsigned>(LIBAVFORMAT_VERSION_INT));
+    probe_done.set_value();
+    ASSERT_TRUE(LoadLibs(kEngineLibs)) << LastError();  // waits for avfilter
+    EXPECT_NE(av::avfilter_graph_alloc, nullptr);
+  }
+  EXPECT_TRUE(probe_went_first);
+  EXPECT_TRUE(LibsLoaded(kEngineLibs));
+}
+
+// A preload that fails says nothing; the caller's own load meets the failure and reports it.
+TEST_F(LibraryLoader, APreloadFailureIsReportedByTheCallersLoad) {
+  const std::string folder = LibAVFolder("preload_failure");
+  const std::string fake = folder + "/" + LibraryFileName(liAVCodec);
+  fs::copy_file(KESTREL_FAKE_AVCODEC, fake);
+  SetLibraryPath(folder);
+  {
+    const TLibraryPreload preload(kEngineLibs);
+    EXPECT_FALSE(LoadLibs(kProbeLibs));
+  }
+  EXPECT_EQ(LastError().rfind("Load function avcodec_send_packet@", 0), 0u) << LastError();
+  EXPECT_FALSE(IsLibLoaded(liAVCodec));
+  EXPECT_FALSE(IsLibLoaded(liAVFormat));
+  EXPECT_FALSE(Resident(fake));
 }
 
 TEST_F(LibraryLoader, BindingAvutilInstallsTheLogCaptureWhenAsked) {
