@@ -244,8 +244,8 @@ LoaderState& State() {
   return state;
 }
 
-// Held around every change of the loader's state. Recursive: a registration step may ask
-// whether a library is there.
+// Held around every change of the loader's state. Recursive: a set loads and, on a
+// failure, unloads its members one by one under the hold it already has.
 std::recursive_mutex& LoaderLock() {
   static std::recursive_mutex lock;
   return lock;
