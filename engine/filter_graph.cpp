@@ -5,6 +5,7 @@
 
 #include "engine/ffmpeg_exception.h"
 #include "engine/option_values.h"
+#include "medialib/pixel_aspect.h"
 #include "medialib/text_utils.h"
 
 namespace kestrel {
@@ -98,7 +99,7 @@ TVideoFilterGraph::TVideoFilterGraph(const TVideoGraphShape& shape) : shape_(sha
   if (!graph_) RaiseFilterError(0);
   try {
     graph_->scale_sws_opts = av::av_strdup(FormatText("flags=0x%X", shape.sws_flags).c_str());
-    AVRational sar = shape.in_sar.num > 0 ? shape.in_sar : AVRational{1, 1};
+    const AVRational sar = KnownPixelAspect(shape.in_sar);
     std::string args =
         FormatText("video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=%d/%d", shape.in_width,
                    shape.in_height, shape.in_format, AV_TIME_BASE, sar.num, sar.den);

@@ -17,6 +17,7 @@
 #include "medialib/display_rotation.h"
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
+#include "medialib/pixel_aspect.h"
 #include "medialib/text_utils.h"
 
 namespace kestrel {
@@ -289,9 +290,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
         o.frame_width = par->width;
         o.frame_height = par->height;
         TurnedSize(rotation, o.frame_width, o.frame_height);
-        AVRational sar = av::av_guess_sample_aspect_ratio(context, st, nullptr);
-        if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
-        if (rotation == 90 || rotation == 270) std::swap(sar.num, sar.den);
+        const AVRational sar = TurnedPixelAspect(StreamPixelAspect(st), rotation);
         o.frame_aspect_ratio =
             o.frame_height > 0 ? av_q2d(sar) * o.frame_width / o.frame_height : 4.0 / 3.0;
         o.frame_pix_fmt =

@@ -14,6 +14,7 @@
 #include "medialib/display_rotation.h"
 #include "medialib/library_loader.h"
 #include "medialib/media_logger.h"
+#include "medialib/pixel_aspect.h"
 #include "medialib/text_utils.h"
 
 namespace kestrel {
@@ -964,9 +965,9 @@ void TTranscoder::UprightPicture(const TInputStream& ist, int& width, int& heigh
                                  AVRational& sar) const {
   width = ist.stream->codecpar->width;
   height = ist.stream->codecpar->height;
-  sar = ist.stream->sample_aspect_ratio;
+  // An unknown pixel shape is square, turned or not (turning 0/1 must not make 1/0).
+  sar = TurnedPixelAspect(StreamPixelAspect(ist.stream), ist.rotation);
   TurnedSize(ist.rotation, width, height);
-  if (ist.rotation == 90 || ist.rotation == 270) std::swap(sar.num, sar.den);
 }
 
 AVFrame* TTranscoder::TurnUpright(TInputStream& ist, AVFrame* frame) {

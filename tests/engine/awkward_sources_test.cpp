@@ -89,32 +89,41 @@ TEST_F(AwkwardSources, BFrameStreamCopyKeepsEveryPacket) {
 }
 
 // A phone's video stored sideways with a display matrix comes out upright, pixel for pixel
-// as the ffmpeg command line turns it, with no turn left for the player to make.
+// as the ffmpeg command line turns it, with no turn left for the player to make; a stream
+// that does not say its pixels' shape (SAR 0/1) has square ones, turned or not.
 TEST_F(AwkwardSources, RotatedSourcesComeOutUpright) {
-  const std::string plain = test::MakeFixture(
-      "awkward_plain.mp4",
-      "-f lavfi -i testsrc=size=160x90:rate=25:duration=1 -c:v libx264 -preset ultrafast");
-  for (const char* rotate : {"90", "180", "270"}) {
-    SCOPED_TRACE(rotate);
-    const std::string source = test::MakeFixture(
-        std::string("awkward_rotate") + rotate + ".mp4",
-        "-i " + test::ShellQuote(plain) + " -c copy -metadata:s:v:0 rotate=" + rotate);
-    const std::string ours = Output(std::string("upright") + rotate + ".mkv");
-    EXPECT_EQ(Convert(source, ours, {{"vcodec", "ffv1"}}), "");
-    const std::string theirs = Output(std::string("upright_cli") + rotate + ".mkv");
-    ASSERT_EQ(test::RunCommand("ffmpeg -nostdin -v error -y -i " + test::ShellQuote(source) +
-                               " -c:v ffv1 " + test::ShellQuote(theirs)),
-              0);
-    const auto probe = test::Ffprobe(ours);
-    const bool quarter = std::string(rotate) != "180";
-    EXPECT_EQ(Number(probe, "streams.stream.0.width"), quarter ? 90 : 160);
-    EXPECT_EQ(Number(probe, "streams.stream.0.height"), quarter ? 160 : 90);
-    std::string side_data;
-    test::RunCommand("ffprobe -v error -show_streams " + test::ShellQuote(ours), &side_data);
-    EXPECT_EQ(side_data.find("Display Matrix"), std::string::npos) << "a turn is left";
-    const std::vector<std::string> expected = test::FrameChecksums(theirs);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(test::FrameChecksums(ours), expected);
+  const struct {
+    const char* sar;
+    std::vector<const char*> rotations;
+  } sources[] = {{"1", {"90", "180", "270"}}, {"0", {"90", "270"}}};
+  for (const auto& kind : sources) {
+    const std::string plain = test::MakeFixture(
+        std::string("awkward_plain_sar") + kind.sar + ".mp4",
+        std::string("-f lavfi -i testsrc=size=160x90:rate=25:duration=1 -vf setsar=") + kind.sar +
+            " -c:v libx264 -preset ultrafast");
+    for (const char* rotate : kind.rotations) {
+      const std::string name = std::string("sar") + kind.sar + "_rotate" + rotate;
+      SCOPED_TRACE(name);
+      const std::string source = test::MakeFixture(
+          "awkward_" + name + ".mp4",
+          "-i " + test::ShellQuote(plain) + " -c copy -metadata:s:v:0 rotate=" + rotate);
+      const std::string ours = Output("upright_" + name + ".mkv");
+      EXPECT_EQ(Convert(source, ours, {{"vcodec", "ffv1"}}), "");
+      const std::string theirs = Output("upright_cli_" + name + ".mkv");
+      ASSERT_EQ(test::RunCommand("ffmpeg -nostdin -v error -y -i " + test::ShellQuote(source) +
+                                 " -c:v ffv1 " + test::ShellQuote(theirs)),
+                0);
+      const auto probe = test::Ffprobe(ours);
+      const bool quarter = std::string(rotate) != "180";
+      EXPECT_EQ(Number(probe, "streams.stream.0.width"), quarter ? 90 : 160);
+      EXPECT_EQ(Number(probe, "streams.stream.0.height"), quarter ? 160 : 90);
+      std::string side_data;
+      test::RunCommand("ffprobe -v error -show_streams " + test::ShellQuote(ours), &side_data);
+      EXPECT_EQ(side_data.find("Display Matrix"), std::string::npos) << "a turn is left";
+      const std::vector<std::string> expected = test::FrameChecksums(theirs);
+      ASSERT_FALSE(expected.empty());
+      EXPECT_EQ(test::FrameChecksums(ours), expected);
+    }
   }
 }
 
