@@ -177,6 +177,8 @@ std::string StreamJson(TAVProbe& probe, int index) {
         .Add("Height", info.Height)
         .Add("Width", info.Width)
         .Add("DisplayAspectRatio", info.DisplayAspectRatio)
+        .Add("PixelAspectNum", info.PixelAspectNum)
+        .Add("PixelAspectDen", info.PixelAspectDen)
         .Add("PixelFormat", info.PixelFormat)
         .Add("FrameRateNum", info.FrameRateNum)
         .Add("FrameRateDen", info.FrameRateDen)

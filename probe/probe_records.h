@@ -35,8 +35,12 @@ struct TVideoStreamInfo {
   std::int32_t BitRate = -1;
   std::int32_t Height = -1;
   std::int32_t Width = -1;
-  // Sample aspect ratio x width / height, square pixels when the SAR is unknown.
+  // Pixel shape x width / height, square pixels when the file does not say.
   float DisplayAspectRatio = -1.0f;
+  // The shape of the stored pixels, the container's word first; 1:1 when the file does
+  // not say.
+  std::int32_t PixelAspectNum = -1;
+  std::int32_t PixelAspectDen = -1;
   std::int32_t PixelFormat = -1;   // the libraries' pixel-format number
   std::int32_t FrameRateNum = -1;  // the stream's real base frame rate
   std::int32_t FrameRateDen = -1;

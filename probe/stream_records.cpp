@@ -5,6 +5,7 @@
 
 #include "medialib/av.h"
 #include "medialib/display_rotation.h"
+#include "medialib/pixel_aspect.h"
 #include "medialib/text_utils.h"
 #include "probe/av_probe.h"
 #include "probe/probe_messages.h"
@@ -62,13 +63,12 @@ void FillCommon(AVStream* stream, Record& info) {
     info.DurationUS = av::av_rescale_q(stream->duration, stream->time_base, microseconds);
 }
 
-// Pixels without a stated shape are square, as every player shows them.
-float DisplayAspectRatio(const AVCodecParameters* codec) {
+// The stored picture as shown: its pixels' shape (the container's word first) times its
+// size; square pixels when nothing says otherwise.
+float DisplayAspectRatio(const AVStream* stream) {
+  const AVCodecParameters* codec = stream->codecpar;
   if (codec->height <= 0) return -1.0f;  // no picture size: nothing to divide by
-  const double sar = codec->sample_aspect_ratio.num <= 0 || codec->sample_aspect_ratio.den <= 0
-                         ? 1.0
-                         : av_q2d(codec->sample_aspect_ratio);
-  return static_cast<float>(sar * codec->width / codec->height);
+  return static_cast<float>(av_q2d(StreamPixelAspect(stream)) * codec->width / codec->height);
 }
 
 }  // namespace
@@ -137,7 +137,10 @@ bool TCustomAVProbe::GetVideoStreamInfo(int stream_index, TVideoStreamInfo& info
   info.BitRate = ClampToInt32(codec->bit_rate);
   info.Height = codec->height;
   info.Width = codec->width;
-  info.DisplayAspectRatio = DisplayAspectRatio(codec);
+  info.DisplayAspectRatio = DisplayAspectRatio(stream);
+  const AVRational sar = StreamPixelAspect(stream);
+  info.PixelAspectNum = sar.num;
+  info.PixelAspectDen = sar.den;
   info.PixelFormat = codec->format;
   info.FrameRateNum = stream->r_frame_rate.num;
   info.FrameRateDen = stream->r_frame_rate.den;

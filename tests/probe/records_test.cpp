@@ -284,7 +284,10 @@ TEST_F(ProbeRecords, ZeroTimeBaseIsReadAsOneAndStaysCorrected) {
   EXPECT_EQ(video.DurationUS, 10000000);
   EXPECT_EQ(made.context->streams[0]->time_base.num, 1);
   EXPECT_EQ(made.context->streams[0]->time_base.den, 1);
-  EXPECT_FLOAT_EQ(video.DisplayAspectRatio, 1.25f);  // codec SAR 1:1 x 720 / 576
+  // The container's pixel shape (a Matroska display size) wins over the codec's 1:1.
+  EXPECT_FLOAT_EQ(video.DisplayAspectRatio, 720.0f * 4 / (576 * 3));
+  EXPECT_EQ(video.PixelAspectNum, 4);
+  EXPECT_EQ(video.PixelAspectDen, 3);
   EXPECT_EQ(probe.DefaultStreamStartTime(), 3);
   EXPECT_EQ(probe.FormatName(), "");
 }
