@@ -1,8 +1,7 @@
 #include "jobs/frame_zoom.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <optional>
 
 #include "jobs/option_text.h"
 
@@ -26,108 +25,6 @@ TFrameSize H263Size(TFrameSize size) {
 
 std::string SizeText(int w, int h, const char* separator) {
   return std::to_string(w) + separator + std::to_string(h);
-}
-
-std::string PadFilter(int w, int h, int x, int y) {
-  return "pad=" + std::to_string(w) + ":" + std::to_string(h) + ":" + std::to_string(x) + ":" +
-         std::to_string(y);
-}
-
-bool CropSet(const TlvFilesRecord& job) {
-  return job.CropTop > 0 || job.CropLeft > 0 || job.CropBottom > 0 || job.CropRight > 0;
-}
-
-// The ratios and pads of the zoom modes: rw and rh are held in double precision, the
-// rest is worked in extended precision.
-struct TZoomGeometry {
-  double rw;
-  double rh;
-  int pad_v;  // rows left over when the source is scaled to the target width, per side, even
-  int pad_h;  // columns left over when it is scaled to the target height, per side, even
-
-  TZoomGeometry(TFrameSize s, TFrameSize t)
-      : rw(static_cast<double>(static_cast<long double>(s.width) / t.width)),
-        rh(static_cast<double>(static_cast<long double>(s.height) / t.height)),
-        pad_v(Pad(t.height, s.height, rw)),
-        pad_h(Pad(t.width, s.width, rh)) {}
-
-  static int Pad(int target, int source, double ratio) {
-    const std::int64_t scaled = Trunc(static_cast<long double>(source) / ratio);
-    return static_cast<int>(2 * ((target - 2 * (scaled / 2)) / 4));
-  }
-};
-
-void ApplyFull(const TlvFilesRecord& job, TFrameSize t, TOutputOptions& out) {
-  if (CropSet(job)) {
-    out.CropTop = job.CropTop;
-    out.CropBottom = job.CropBottom;
-    out.CropLeft = job.CropLeft;
-    out.CropRight = job.CropRight;
-  }
-  out.FrameSize = SizeText(t.width, t.height, "x");
-  out.FrameAspectRatio = SizeText(t.width, t.height, ":");
-}
-
-std::string ApplyLetterbox(const TlvFilesRecord& job, TFrameSize s, TFrameSize t, int display_width,
-                           TOutputOptions& out) {
-  const TZoomGeometry g(s, {display_width, t.height});
-  const int top = g.rw > g.rh ? g.pad_v : 0;
-  const int shown_left = g.rw < g.rh ? g.pad_h : 0;
-  // Side bars measured as shown are narrower in the frame's wider pixels (kept even).
-  const int left = static_cast<int>(2 * (std::int64_t{shown_left} * t.width / display_width / 2));
-  const int inner_w = t.width - 2 * left;
-  const int inner_h = t.height - 2 * top;
-  out.FrameAspectRatio = SizeText(display_width - 2 * shown_left, inner_h, ":");
-  const std::string pad = PadFilter(t.width, t.height, left, top);
-  if (!CropSet(job)) {
-    out.FrameSize = SizeText(inner_w, inner_h, "x");
-    return pad;
-  }
-  return "crop=" + std::to_string(job.CropLeft) + ":" + std::to_string(job.CropTop) + ":" +
-         std::to_string(s.width - job.CropLeft - job.CropRight) + ":" +
-         std::to_string(s.height - job.CropTop - job.CropBottom) + "," +
-         "scale=" + SizeText(inner_w, inner_h, ":") + "," + pad;
-}
-
-// Rounded toward zero to an even number.
-std::int64_t EvenTowardZero(std::int64_t m) {
-  return m - m % 2;
-}
-
-void ApplyPan(const TlvFilesRecord& job, TFrameSize s, TFrameSize t, TOutputOptions& out) {
-  const long double q = static_cast<long double>(s.width - job.CropLeft - job.CropRight) /
-                        static_cast<long double>(s.height - job.CropTop - job.CropBottom);
-  const long double sw = s.width;
-  const long double sh = s.height;
-  if (q > kFourThirds) {
-    const std::int64_t m =
-        EvenTowardZero(std::llabs(Trunc((sw / sh - kFourThirds) * sw) / 2) + job.CropLeft);
-    out.CropLeft = out.CropRight = static_cast<std::int32_t>(m);
-  } else if (q < kFourThirds) {
-    const std::int64_t m =
-        EvenTowardZero(std::llabs(Trunc((sh / sw - kFourThirds) * sh) / 2) + job.CropTop);
-    out.CropTop = out.CropBottom = static_cast<std::int32_t>(m);
-  }
-  out.FrameSize = SizeText(t.width, t.height, "x");
-  out.FrameAspectRatio = SizeText(t.width, t.height, ":");
-}
-
-std::string ApplyCenter(TFrameSize s, TFrameSize t, TOutputOptions& out) {
-  const TZoomGeometry g(s, t);
-  std::string pad;
-  out.FrameSize = SizeText(t.width, t.height, "x");
-  if (g.rw > g.rh) {
-    pad = t.width <= s.width && t.height <= s.height
-              ? PadFilter(t.width, t.height, 0, g.pad_v)
-              : PadFilter(s.width, s.height + 2 * g.pad_v, 0, g.pad_v);
-  } else if (g.rw < g.rh) {
-    out.FrameSize = SizeText(t.width - 2 * g.pad_h, t.height, "x");
-    pad = PadFilter(s.width + 2 * g.pad_h, s.height, g.pad_h, 0);
-  } else {
-    pad = PadFilter(s.width, s.height, 0, 0);
-  }
-  out.FrameAspectRatio = SizeText(t.width, t.height, ":");
-  return pad + ":black";
 }
 
 // The size the profile's text names: the source's for "as source" or a part that is not
@@ -157,23 +54,34 @@ TFrameSize TargetFrameSize(const std::string& video_size, const std::string& vid
   return Lower(video_codec) == "h263" ? H263Size(size) : size;
 }
 
-void ApplyZoom(const TlvFilesRecord& job, TFrameSize source, TFrameSize target, TOutputOptions& out,
-               int display_width) {
+std::optional<TZoom> ZoomOf(const std::string& mode) {
+  if (mode == "full") return TZoom::kFull;
+  if (mode == "lbox") return TZoom::kLetterbox;
+  if (mode == "pan") return TZoom::kPan;
+  if (mode == "center") return TZoom::kCenter;
+  return std::nullopt;
+}
+
+void ApplyZoom(const TlvFilesRecord& job, const TPicture& source, const TFrameTarget& target,
+               TOutputOptions& out) {
   // Without both sizes there is nothing to scale or pad: the engine keeps the source's.
   if (source.width <= 0 || source.height <= 0 || target.width <= 0 || target.height <= 0) return;
-  std::string filter;
-  if (job.Zoom == "full") {
-    ApplyFull(job, target, out);
-  } else if (job.Zoom == "lbox") {
-    filter =
-        ApplyLetterbox(job, source, target, display_width > 0 ? display_width : target.width, out);
-  } else if (job.Zoom == "pan") {
-    ApplyPan(job, source, target, out);
-  } else if (job.Zoom == "center") {
-    filter = ApplyCenter(source, target, out);
-  }
-  if (filter.empty()) return;
-  out.VideoFilters = out.VideoFilters.empty() ? filter : out.VideoFilters + "," + filter;
+  const std::optional<TZoom> zoom = ZoomOf(job.Zoom);
+  if (!zoom) return;
+  const TMargins job_crop{job.CropTop, job.CropLeft, job.CropBottom, job.CropRight};
+  const TPictureFit fit = FitPicture(source, job_crop, target, *zoom);
+  out.CropTop = fit.crop.top;
+  out.CropLeft = fit.crop.left;
+  out.CropBottom = fit.crop.bottom;
+  out.CropRight = fit.crop.right;
+  out.FrameSize = SizeText(fit.width, fit.height, "x");
+  // The engine's aspect is that of the picture at the size it is scaled to; the padding
+  // keeps the frame's pixel shape.
+  out.FrameAspectRatio = PartAspectText(target, fit.width, fit.height);
+  if (fit.width == target.width && fit.height == target.height) return;
+  const std::string pad = "pad=" + SizeText(target.width, target.height, ":") + ":" +
+                          std::to_string(fit.left) + ":" + std::to_string(fit.top);
+  out.VideoFilters = out.VideoFilters.empty() ? pad : out.VideoFilters + "," + pad;
 }
 
 }  // namespace kestrel::jobs

@@ -2,10 +2,12 @@
 // size from the profile's "paraVideoSize" and the job's zoom mode.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/task_records.h"
 #include "jobs/output_options.h"
+#include "jobs/picture_fit.h"
 
 namespace kestrel::jobs {
 
@@ -19,12 +21,13 @@ struct TFrameSize {
 TFrameSize TargetFrameSize(const std::string& video_size, const std::string& video_codec,
                            TFrameSize source, const TFrameSizeQuestion& ask);
 
-// Sets FrameSize, FrameAspectRatio, the crop fields and VideoFilters for the zoom mode
-// "full", "lbox", "pan" or "center"; any other mode (or an unknown size) sets nothing.
-// `display_width` is the target's width as shown, for frames whose pixels are not square
-// (a 720x576 DVD frame shown at 4:3 is 768 wide); 0 for square pixels. The letterbox is
-// measured on the frame as shown, so the picture keeps its shape.
-void ApplyZoom(const TlvFilesRecord& job, TFrameSize source, TFrameSize target, TOutputOptions& out,
-               int display_width = 0);
+// The zoom mode's picture fit for "full", "lbox", "pan" or "center"; nullopt for any other.
+std::optional<TZoom> ZoomOf(const std::string& mode);
+
+// Sets FrameSize, FrameAspectRatio, the crop fields and a pad in VideoFilters for the job's
+// zoom mode and crop margins: `source` is the upright picture, `target` the frame written.
+// Any other mode (or an unknown size) sets nothing.
+void ApplyZoom(const TlvFilesRecord& job, const TPicture& source, const TFrameTarget& target,
+               TOutputOptions& out);
 
 }  // namespace kestrel::jobs

@@ -69,6 +69,8 @@ bool IsStandardFrame(TFrameSize size) {
          std::find(kHeights.begin(), kHeights.end(), size.height) != kHeights.end();
 }
 constexpr int kNtscDvHeight = 480;
+// Sources shown wider than 14:9 (halfway between 4:3 and 16:9) go to 16:9 disc frames.
+constexpr long double kWideThreshold = 14.0L / 9.0L;
 
 // The largest picture the encoders take: no side above 16384 and, with their margins,
 // (w + 128) x (h + 128) below 2^28 pixels.
@@ -141,39 +143,44 @@ class TBuilder {
   }
 
   // Disc and DV frames have fixed sizes whose pixels are not square: their pictures are
-  // shown at 4:3, or at 16:9 for a wide source where the profile allows it (a full-size
-  // DVD) or a full-frame zoom asks for it on a standard that has a wide form (DVD, DV).
-  // Pan and scan makes 4:3 pictures. Nothing for other outputs.
-  std::optional<TRatio> StandardDisplayAspect(TFrameSize source, TFrameSize target) const {
+  // shown at 4:3, or at 16:9 when the source as shown (turned upright, less the job's
+  // margins) is wide. Pan and scan makes 4:3 pictures. Nothing for other outputs.
+  std::optional<TRatio> StandardDisplayAspect(const TPicture& source, TFrameSize target) const {
     const bool dv = out_.VideoCodec == "dvvideo";
     if ((out_.TargetType == 0 && !dv) || !IsStandardFrame(target)) return std::nullopt;
-    const std::string& zoom = inputs_.job.Zoom;
-    const bool wide_source = std::int64_t{source.width} * 9 > std::int64_t{source.height} * 14;
-    const bool has_wide_form = dv || out_.TargetType == kDvdTarget;
-    const bool wide =
-        wide_source && zoom != "pan" && (disc_wide_ || (zoom == "full" && has_wide_form));
-    return wide ? TRatio{16, 9} : TRatio{4, 3};
+    const TlvFilesRecord& job = inputs_.job;
+    const long double shown =
+        ShownAspect(source, {std::max(job.CropTop, 0), std::max(job.CropLeft, 0),
+                             std::max(job.CropBottom, 0), std::max(job.CropRight, 0)});
+    // Unknown source: the profile's size decides, as for a disc profile without video.
+    const bool wide_source = shown > 0 ? shown > kWideThreshold : disc_wide_;
+    return wide_source && job.Zoom != "pan" ? TRatio{16, 9} : TRatio{4, 3};
   }
 
-  // The engine's "aspect" is the display aspect of the picture at the size it is scaled to
-  // before the filter text (its pixels keep their shape through the padding): on a
-  // standard frame that is the standard's pixel shape times that size.
-  std::string StandardFrameAspect(TRatio shown, TFrameSize source, TFrameSize target) const {
-    TFrameSize before_filters{source.width - inputs_.job.CropLeft - inputs_.job.CropRight,
-                              source.height - inputs_.job.CropTop - inputs_.job.CropBottom};
-    const size_t x = out_.FrameSize.find('x');
-    if (x != std::string::npos) {
-      before_filters = {std::atoi(out_.FrameSize.c_str()),
-                        std::atoi(out_.FrameSize.c_str() + x + 1)};
-    }
-    std::int64_t num = std::int64_t{shown.num} * target.height * before_filters.width;
-    std::int64_t den = std::int64_t{shown.den} * target.width * before_filters.height;
-    const std::int64_t common = std::gcd(num, den);
-    if (common > 0) {
+  // The frame's display aspect: the standard's on disc frames; elsewhere the source's
+  // pixel shape is kept when the frame is the source's own size, else square pixels.
+  TFrameTarget FrameTarget(const TPicture& source, TFrameSize target,
+                           const std::optional<TRatio>& shown) const {
+    TFrameTarget frame{target.width, target.height, 0, 0};
+    if (shown) {
+      frame.dar_num = shown->num;
+      frame.dar_den = shown->den;
+    } else if (target.width == source.width && target.height == source.height &&
+               source.sar_num != source.sar_den) {
+      std::int64_t num = std::int64_t{source.width} * source.sar_num;
+      std::int64_t den = std::int64_t{source.height} * source.sar_den;
+      const std::int64_t common = std::gcd(num, den);
       num /= common;
       den /= common;
+      // Numbers too large for the ratio are halved together until they fit.
+      while (num > std::numeric_limits<int>::max() || den > std::numeric_limits<int>::max()) {
+        num = (num + 1) / 2;
+        den = (den + 1) / 2;
+      }
+      frame.dar_num = static_cast<int>(num);
+      frame.dar_den = static_cast<int>(den);
     }
-    return std::to_string(num) + ":" + std::to_string(den);
+    return frame;
   }
 
   void BuildAudioOnly() {
@@ -235,12 +242,12 @@ class TBuilder {
     for (std::int32_t* crop : {&out_.CropTop, &out_.CropBottom, &out_.CropLeft, &out_.CropRight}) {
       if (*crop == -1) *crop = 0;
     }
-    const std::optional<TRatio> shown = StandardDisplayAspect(source, target);
-    const int shown_width =
-        shown ? static_cast<int>(std::lround(target.height * shown->num / double(shown->den))) : 0;
-    ApplyZoom(inputs_.job, source, target, out_, shown_width);
-    const bool zoomed = !out_.FrameSize.empty() || !out_.VideoFilters.empty();
-    if (shown && zoomed) out_.FrameAspectRatio = StandardFrameAspect(*shown, source, target);
+    const TPicture picture{source.width, source.height, inputs_.source.sar_num,
+                           inputs_.source.sar_den, 0};
+    const std::optional<TRatio> shown = StandardDisplayAspect(picture, target);
+    if (shown)
+      out_.FrameAspectRatio = std::to_string(shown->num) + ":" + std::to_string(shown->den);
+    ApplyZoom(inputs_.job, picture, FrameTarget(picture, target, shown), out_);
     // DV pictures of the NTSC height are 4:1:1; the encoder takes no other layout for them.
     if (out_.VideoCodec == "dvvideo" && target.height == kNtscDvHeight) {
       AddOutputLine("pix_fmt=yuv411p");
@@ -326,9 +333,12 @@ TSourceVideo SourceVideoOf(TCustomAVProbe& probe) {
   TVideoStreamInfo info;
   if (probe.GetVideoStreamInfo(probe.FirstVideoStreamIndex(), info)) {
     // The engine turns a phone's sideways pictures upright before it crops and zooms.
-    const bool quarter_turn = info.Rotation == 90 || info.Rotation == 270;
-    source.width = quarter_turn ? info.Height : info.Width;
-    source.height = quarter_turn ? info.Width : info.Height;
+    const TPicture upright = UprightPicture(
+        {info.Width, info.Height, info.PixelAspectNum, info.PixelAspectDen, info.Rotation});
+    source.width = upright.width;
+    source.height = upright.height;
+    source.sar_num = upright.sar_num;
+    source.sar_den = upright.sar_den;
     source.bit_rate = info.BitRate;
   }
   return source;

@@ -22,6 +22,8 @@ struct TSourceVideo {
   int width = -1;  // of the first video stream turned upright, -1 unknown
   int height = -1;
   int bit_rate = -1;  // bit/s of the first video stream, -1 unknown
+  int sar_num = 1;    // the shape of its pixels, turned upright; square when unknown
+  int sar_den = 1;
 };
 
 // Reads the source's first video stream from a probe that has the file loaded.
