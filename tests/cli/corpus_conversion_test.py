@@ -11,8 +11,14 @@ line's output where the source misstates its length), its sound and pictures sta
 within 0.1 s of each other. Where it cannot, ours ends with a message naming the file and
 leaves no file behind, or writes a file that holds the same promises.
 
+Every converted picture is also measured against the zoom arithmetic worked out on its own
+(picture_area.py): a disc frame is 16:9 or 4:3 by the source's shape as shown, the picture
+keeps that shape, and in a decoded frame nothing but black lies outside the area it should
+fill. Each video file also goes through the first video profile with the other zoom modes
+(--zooms), checked the same way.
+
     corpus_conversion_test.py --cli build/dev/bin/kestrel-cli --work DIR [--corpus DIR]
-                              [--jobs N] [--profiles 2603,2700]
+                              [--jobs N] [--profiles 2603,2700] [--zooms full,pan,center]
 
 Exit status 0 when every case holds, 1 with the failed cases listed; a missing corpus
 skips (exit 0, with the reason).
@@ -33,7 +39,15 @@ sys.path.insert(0, str(ROOT / "bench"))
 from kbench.engine_args import (Translator, ffmpeg_command, ffmpeg_encoders,  # noqa: E402
                                 load_presets, parse_print_options)
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import picture_area  # noqa: E402
+
 VIDEO_PROFILES = (2603, 2201, 2607)  # H.264 MP4, PAL DVD, XviD AVI
+DISC_PROFILES = (2201,)
+DEFAULT_ZOOM = "lbox"
+ZOOMS = ("full", "pan", "center")  # tried with the first video profile
+SHAPE_SLACK = 0.02  # of a display aspect: even sizes round a little
+AREA_SLACK = 2  # pixels
 AUDIO_PROFILES = (2700, 2702)  # MP3, M4A
 TRIM = "0,4"  # seconds: the first four of each file keep the run short
 TRIM_LENGTH = 4.0
@@ -108,13 +122,19 @@ def near(a, b, slack):
 class Case:
     source: Path
     profile: int
+    zoom: str = DEFAULT_ZOOM
     problems: list = field(default_factory=list)
     outcome: str = ""
     note: str = ""
 
     @property
     def name(self):
-        return f"{self.source.name} with profile {self.profile}"
+        zoom = "" if self.zoom == DEFAULT_ZOOM else f", zoom {self.zoom}"
+        return f"{self.source.name} with profile {self.profile}{zoom}"
+
+    @property
+    def folder(self):
+        return f"{self.source.stem}-{self.profile}-{self.zoom}"
 
 
 class Checker:
@@ -125,18 +145,18 @@ class Checker:
                                      ffmpeg_encoders())
 
     def ours_folder(self, case):
-        return self.work / "ours" / f"{case.source.stem}-{case.profile}"
+        return self.work / "ours" / case.folder
 
     def run(self, case):
         ours = self.ours_folder(case)
-        theirs = self.work / "theirs" / f"{case.source.stem}-{case.profile}"
+        theirs = self.work / "theirs" / case.folder
         for folder in (ours, theirs):
             shutil.rmtree(folder, ignore_errors=True)
             folder.mkdir(parents=True)
         printed = subprocess.run([self.cli, "convert", "--print-options", "--profile",
-                                  str(case.profile), "--trim", TRIM, "--output-dir", str(ours),
-                                  str(case.source)], capture_output=True, text=True,
-                                 timeout=TIMEOUT)
+                                  str(case.profile), "--zoom", case.zoom, "--trim", TRIM,
+                                  "--output-dir", str(ours), str(case.source)],
+                                 capture_output=True, text=True, timeout=TIMEOUT)
         jobs = parse_print_options(printed.stdout) if printed.returncode == 0 else []
         if not jobs:
             # A file the probe refuses is left out before any option is made.
@@ -184,9 +204,9 @@ class Checker:
             # The source misstates its length (damaged, truncated): what the command
             # line could read out of it is the measure.
             expected = theirs_s
-        self.check_output(case, outputs[0], promised, expected, reference_info)
+        self.check_output(case, outputs[0], promised, expected, reference_info, source)
 
-    def check_output(self, case, output, promised, expected, reference_info=None):
+    def check_output(self, case, output, promised, expected, reference_info=None, source=None):
         info = probe(output)
         if not info:
             case.problems.append(f"ffprobe cannot read {output}")
@@ -208,6 +228,33 @@ class Checker:
         if len(starts) == 2 and not near(starts[0], starts[1], START_SLACK):
             case.problems.append(f"video starts at {starts[0]} s, audio at {starts[1]} s")
         case.note = f"{ours_s:.3f} s, expected {expected:.3f} s" if ours_s and expected else ""
+        if "video" in promised and streams_of(info, "video") and source:
+            self.check_picture(case, output, streams_of(info, "video")[0],
+                               declared_streams(source, "video")[0])
+
+    def check_picture(self, case, output, stream, source_stream):
+        """The frame's shape and the picture's place in it, against the zoom arithmetic."""
+        width, height = int(stream["width"]), int(stream["height"])
+        frame_dar = (picture_area.ratio(stream.get("display_aspect_ratio"))
+                     or picture_area.Fraction(width, height))
+        if case.profile in DISC_PROFILES:
+            wanted = (picture_area.Fraction(4, 3) if case.zoom == "pan"
+                      else picture_area.disc_aspect(source_stream))
+            if abs(frame_dar / wanted - 1) > SHAPE_SLACK:
+                case.problems.append(f"a disc frame shown at {frame_dar}, the source's shape "
+                                     f"asks for {wanted}")
+                return
+        area = picture_area.expected_area(source_stream, width, height, frame_dar, case.zoom)
+        if case.zoom in ("lbox", "center"):
+            shown = area.width * (frame_dar * height / width) / area.height
+            source_shape = picture_area.shown_aspect(source_stream)
+            if abs(shown / source_shape - 1) > SHAPE_SLACK:
+                case.problems.append(f"the picture is shown at {float(shown):.4f}, the source "
+                                     f"at {float(source_shape):.4f}")
+        luma = picture_area.frame_luma(output, width, height, 1)
+        bounds = luma and picture_area.picture_bounds(luma, width, height)
+        if bounds and not area.contains(bounds, AREA_SLACK):
+            case.problems.append(f"the picture covers {bounds}, it should lie in {area}")
 
     def expect_refusal(self, case, ours, promised, source, their_reason):
         status, err = self.convert(case, ours)
@@ -231,9 +278,10 @@ class Checker:
             case.problems.append(f"left {left} behind")
 
     def convert(self, case, ours):
-        done = subprocess.run([self.cli, "convert", "--profile", str(case.profile), "--trim",
-                               TRIM, "--output-dir", str(ours), str(case.source)],
-                              capture_output=True, text=True, timeout=TIMEOUT)
+        done = subprocess.run([self.cli, "convert", "--profile", str(case.profile), "--zoom",
+                               case.zoom, "--trim", TRIM, "--output-dir", str(ours),
+                               str(case.source)], capture_output=True, text=True,
+                              timeout=TIMEOUT)
         return done.returncode, done.stderr.strip().splitlines()
 
 
@@ -254,14 +302,17 @@ def install_cli(built, folder):
     return folder / built.name
 
 
-def cases_of(corpus, only):
-    """Every corpus file with each profile of its kind, or of those in `only`."""
+def cases_of(corpus, only, zooms):
+    """Every corpus file with each profile of its kind, or of those in `only`, and each
+    video file with the first video profile in each of `zooms`."""
     cases = []
     for source in sorted(p for p in corpus.iterdir() if p.is_file() and p.suffix != ".md"):
         info = probe(source)
         video = not info or bool(declared_streams(info, "video"))
         profiles = VIDEO_PROFILES if video else AUDIO_PROFILES
         cases.extend(Case(source, p) for p in profiles if not only or p in only)
+        if video and (not only or VIDEO_PROFILES[0] in only):
+            cases.extend(Case(source, VIDEO_PROFILES[0], zoom) for zoom in zooms)
     return cases
 
 
@@ -273,13 +324,15 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--profiles", type=lambda text: {int(p) for p in text.split(",")},
                         default=set(), help="a comma list: only these profiles")
+    parser.add_argument("--zooms", type=lambda text: [z for z in text.split(",") if z],
+                        default=list(ZOOMS), help="a comma list of zoom modes besides lbox")
     args = parser.parse_args()
     if not args.corpus.is_dir():
         print(f"SKIPPED: the corpus is absent ({args.corpus})")
         return 0
     work = args.work.resolve()
     checker = Checker(install_cli(args.cli.resolve(), work / "bin"), work)
-    cases = cases_of(args.corpus, args.profiles)
+    cases = cases_of(args.corpus, args.profiles, args.zooms)
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         list(pool.map(checker.run, cases))
     failed = [c for c in cases if c.problems]
