@@ -349,6 +349,11 @@ bool TCustomPlayer::IsOpen() const {
   return Context() != nullptr;
 }
 
+bool TCustomPlayer::SoundDeviceMissing() const {
+  auto ctx = Context();
+  return ctx && ctx->SoundDeviceMissing;
+}
+
 TPlaybackStats TCustomPlayer::Stats() const {
   if (auto ctx = Context()) return StatsOf(*ctx);
   std::lock_guard lock(text_mutex_);
@@ -380,6 +385,9 @@ void TCustomPlayer::DetachProbe() {
 
 bool TCustomPlayer::StartAudioSubsystem(VideoSurface* surface) {
   if (const char* driver = AudioDriverName(audio_driver_)) setenv("SDL_AUDIODRIVER", driver, 1);
+  // Opening audio starts SDL's events, which would otherwise take SIGINT and SIGTERM over
+  // and turn them into quit events nobody reads: the host decides what they do.
+  sdl::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (sdl::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     ReportPlayerError(FormatText("Could not initialize SDL with ScreenHandle(%u): %s",
                                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(surface)),

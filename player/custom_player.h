@@ -29,6 +29,8 @@ namespace kestrel {
 
 struct PlaybackContext;
 
+inline constexpr char kNoSoundDeviceText[] = "no sound device: playing without sound";
+
 // Events of the play thread's loop.
 enum class PlayEventKind { Quit, Resize, Expose, Allocate, Refresh, DisplayRequest, QuitRequest };
 
@@ -119,6 +121,10 @@ class TCustomPlayer {
   TPlayState PlayState() const { return play_state_; }
   std::int64_t CurrentPosition() const { return current_position_; }
   bool IsOpen() const;
+  // The open file plays without sound because no sound device could be opened; its sound
+  // is decoded and dropped on the wall clock's pace, so positions and the end come as
+  // with a device. The player logs kNoSoundDeviceText once per process.
+  bool SoundDeviceMissing() const;
   // Describes the open file while it plays (attached to the player's demuxer context when
   // the file opens, detached when playback ends); use it on the thread that calls Open.
   TAVProbe& Probe() { return probe_; }

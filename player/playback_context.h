@@ -18,6 +18,7 @@
 #include "player/packet_queue.h"
 #include "player/picture_pool.h"
 #include "player/player_types.h"
+#include "player/silent_output.h"
 #include "player/video_picture.h"
 
 extern "C" {
@@ -151,7 +152,9 @@ struct PlaybackContext {
   float SkipRatio = 1;
 
   // Audio path (the device callback owns the buffers).
-  SDL_AudioDeviceID AudioDevice = 0;
+  SDL_AudioDeviceID AudioDevice = 0;  // 0: none, or NoDeviceOutput pulls the sound
+  SilentOutput NoDeviceOutput;
+  std::atomic<bool> SoundDeviceMissing{false};  // no device could be opened for the sound
   int AudioHardwareBufferBytes = 0;
   int AudioSampleRate = 0;
   int AudioChannels = 0;                  // output channels (1 or 2)

@@ -2,6 +2,7 @@
 // packet queues, performs seeks and detects the end of the input.
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "medialib/av.h"
@@ -59,7 +60,7 @@ void FreeDecoder(AVCodecContext*& dec) {
   av::avcodec_free_context(&dec);
 }
 
-bool OpenAudioDevice(PlaybackContext& ctx, AVCodecContext* dec) {
+void OpenAudioOutput(PlaybackContext& ctx, AVCodecContext* dec) {
   const int channels = dec->ch_layout.nb_channels;
   SDL_AudioSpec wanted{};
   SDL_AudioSpec obtained{};
@@ -71,14 +72,35 @@ bool OpenAudioDevice(PlaybackContext& ctx, AVCodecContext* dec) {
   wanted.callback = AudioCallback;
   wanted.userdata = &ctx;
   ctx.AudioDevice = sdl::SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-  if (ctx.AudioDevice == 0) {
-    PlayerLog(llError, std::string("SDL_OpenAudio() failed: ") + sdl::SDL_GetError());
-    return false;
-  }
-  ctx.AudioHardwareBufferBytes = static_cast<int>(obtained.size);
   ctx.AudioSampleRate = wanted.freq;
   ctx.AudioChannels = wanted.channels;
-  return true;
+  if (ctx.AudioDevice != 0) {
+    ctx.AudioHardwareBufferBytes = static_cast<int>(obtained.size);
+    return;
+  }
+  PlayerLog(llError, std::string("SDL_OpenAudio() failed: ") + sdl::SDL_GetError());
+  // Without a device the sound is decoded and dropped on the wall clock's pace, so the file
+  // plays on, silently, as it would with a device.
+  ctx.AudioHardwareBufferBytes = kAudioSamplesPerRequest * 2 * ctx.AudioChannels;
+  ctx.SoundDeviceMissing = true;
+  static std::once_flag said;
+  std::call_once(said, [] { PlayerLog(llWarning, kNoSoundDeviceText); });
+}
+
+void StartAudioOutput(PlaybackContext& ctx) {
+  if (ctx.AudioDevice != 0) {
+    sdl::SDL_PauseAudioDevice(ctx.AudioDevice, 0);
+  } else {
+    ctx.NoDeviceOutput.Start(AudioCallback, &ctx, ctx.AudioSampleRate, kAudioSamplesPerRequest,
+                             2 * ctx.AudioChannels);
+  }
+}
+
+// Returns once no callback runs any more.
+void StopAudioOutput(PlaybackContext& ctx) {
+  if (ctx.AudioDevice != 0) sdl::SDL_CloseAudioDevice(ctx.AudioDevice);
+  ctx.AudioDevice = 0;
+  ctx.NoDeviceOutput.Stop();
 }
 
 bool OpenStreamComponent(PlaybackContext& ctx, int index) {
@@ -89,10 +111,7 @@ bool OpenStreamComponent(PlaybackContext& ctx, int index) {
     return false;
   }
   const AVMediaType type = st->codecpar->codec_type;
-  if (type == AVMEDIA_TYPE_AUDIO && !OpenAudioDevice(ctx, dec)) {
-    FreeDecoder(dec);
-    return false;
-  }
+  if (type == AVMEDIA_TYPE_AUDIO) OpenAudioOutput(ctx, dec);
   st->discard = AVDISCARD_DEFAULT;
   switch (type) {
     case AVMEDIA_TYPE_VIDEO:
@@ -122,7 +141,7 @@ bool OpenStreamComponent(PlaybackContext& ctx, int index) {
       }
       ctx.AudioQ.Start();
       ctx.AudioQ.PutFlush();
-      sdl::SDL_PauseAudioDevice(ctx.AudioDevice, 0);
+      StartAudioOutput(ctx);
       break;
     default:
       ctx.SubtitleDec = dec;
@@ -152,8 +171,7 @@ void CloseStreamComponent(PlaybackContext& ctx, AVMediaType type) {
     ctx.VideoStream = -1;
   } else if (type == AVMEDIA_TYPE_AUDIO && ctx.AudioStream >= 0) {
     ctx.AudioQ.Abort();
-    sdl::SDL_CloseAudioDevice(ctx.AudioDevice);  // waits for a running callback
-    ctx.AudioDevice = 0;
+    StopAudioOutput(ctx);
     ctx.AudioQ.Flush();
     FreeDecoder(ctx.AudioDec);
     st = ctx.AudioSt;

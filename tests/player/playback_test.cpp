@@ -92,6 +92,40 @@ TEST_F(PlaybackTest, AudioOnlyStereoFileDrawsTwoBandsWithASeparator) {
   ASSERT_TRUE(recorder.WaitForState(psEnd, 10s));
 }
 
+// Without a sound device the sound is decoded and dropped at the pace a device would take
+// it: the file plays to its end on the wall clock, the waveform still drawn for sound only.
+TEST_F(PlaybackTest, WithoutASoundDeviceFilesPlaySilentlyToTheEndOnTheWallClock) {
+  const struct {
+    const char* name;
+    std::string file;
+    bool video;
+  } cases[] = {{"sound only", test::AudioOnlyFixture(), false},
+               {"sound and pictures", test::AudioVideoFixture(), true}};
+  test::NoSoundDevice no_device;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerRecorder recorder(player_);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player_.Open(c.file, &surface_)) << player_.LastErrMsg();
+    EXPECT_TRUE(player_.SoundDeviceMissing());
+    ASSERT_TRUE(recorder.WaitForState(psEnd, 15s));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto positions = recorder.Positions();
+    ASSERT_GT(positions.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), recorder.Duration());
+    EXPECT_GE(elapsed, std::chrono::microseconds(recorder.Duration() * 9 / 10))
+        << "the sound rushed to the end";
+    ASSERT_TRUE(surface_.Last().Picture);
+    EXPECT_EQ(surface_.Last().Waveform, !c.video);
+    if (c.video) {
+      EXPECT_GT(player_.Stats().PicturesShown, 40);
+    }
+    player_.Stop(true);
+    EXPECT_FALSE(player_.SoundDeviceMissing());
+  }
+}
+
 TEST_F(PlaybackTest, AudioAndPictureStayInSync) {
   PlayerRecorder recorder(player_);
   ASSERT_TRUE(player_.Open(test::LongAudioVideoFixture(), &surface_)) << player_.LastErrMsg();

@@ -1,12 +1,14 @@
 // Controlling a playing file: pause, seeks, failed and repeated opens, the picture hook,
 // snapshots.
 #include <dirent.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 #include <algorithm>
 
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 #include "player/custom_player.h"
 #include "player_recorder.h"
@@ -138,6 +140,26 @@ TEST_F(PlayerControlTest, UnreadableFilesFailOpenWithNameAndMessageAndLeaveNoThr
   }
   // SDL may keep its own helper threads; the player's are gone.
   EXPECT_LE(ThreadCount(), threads + 1);
+}
+
+// Ctrl-C and SIGTERM stay with the host while a file plays: the sound library would turn
+// them into events nobody reads, and the program would play on to the end.
+TEST_F(PlayerControlTest, PlayingLeavesTheHostsSignalHandlingAlone) {
+  const int signals[] = {SIGINT, SIGTERM};
+  auto handlers = [&] {
+    std::vector<void (*)(int)> found;
+    for (int signal_number : signals) {
+      struct sigaction action {};
+      sigaction(signal_number, nullptr, &action);
+      found.push_back(action.sa_handler);
+    }
+    return found;
+  };
+  const auto before = handlers();
+  ASSERT_TRUE(player_.Open(test::AudioOnlyFixture(), &surface_)) << player_.LastErrMsg();
+  EXPECT_EQ(handlers(), before);
+  player_.Stop(true);
+  EXPECT_EQ(handlers(), before);
 }
 
 TEST_F(PlayerControlTest, SecondOpenEndsTheFirstPlaybackCompletely) {

@@ -80,6 +80,21 @@ std::vector<std::int16_t> DiskAudio::Samples() const {
   return samples;
 }
 
+NoSoundDevice::NoSoundDevice() {
+  if (const char* driver = std::getenv("SDL_AUDIODRIVER")) previous_driver_ = driver;
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "kestrel_no_such_device", 1);
+}
+
+NoSoundDevice::~NoSoundDevice() {
+  if (previous_driver_.empty()) {
+    unsetenv("SDL_AUDIODRIVER");
+  } else {
+    setenv("SDL_AUDIODRIVER", previous_driver_.c_str(), 1);
+  }
+  unsetenv("AUDIODEV");
+}
+
 namespace {
 
 void PutBigEndian(std::string& out, std::uint64_t value, int bytes) {

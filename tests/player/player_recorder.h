@@ -44,6 +44,20 @@ class DiskAudio {
   std::string previous_driver_;
 };
 
+// While it lives, SDL's sound device cannot be opened, as on a machine without one: the
+// ALSA driver is asked for a device that does not exist (what the driver of choice does
+// when the machine has no sound card).
+class NoSoundDevice {
+ public:
+  NoSoundDevice();
+  ~NoSoundDevice();
+  NoSoundDevice(const NoSoundDevice&) = delete;
+  NoSoundDevice& operator=(const NoSoundDevice&) = delete;
+
+ private:
+  std::string previous_driver_;
+};
+
 // Loads the player's libraries; false (with the loader's text) when they are missing.
 bool LoadPlayerLibraries(std::string* error);
 

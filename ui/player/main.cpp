@@ -1,5 +1,6 @@
 // kestrel-player [--stats] [--hook] FILE: plays a file in a window, to try the player as a
 // user would. With --stats it closes at the end of the file and prints its timing figures.
+// Ctrl-C and SIGTERM stop it and end it with the status 128 + the signal's number.
 #include <QApplication>
 #include <clocale>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "ui/common/qt_main_thread.h"
 #include "ui/player/player_arguments.h"
 #include "ui/player/player_window.h"
+#include "ui/player/quit_signals.h"
 
 namespace {
 
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   }
   kestrel::QtMainThread dispatcher;
   kestrel::SetMainThreadDispatcher(&dispatcher);
+  const kestrel::QuitSignals quit_signals;
   int result = 0;
   {
     kestrel::TMediaPlayer player;
@@ -78,6 +81,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", player.LastErrMsg().c_str());
       result = 1;
     } else {
+      if (player.SoundDeviceMissing())
+        std::fprintf(stderr, "kestrel-player: %s\n", kestrel::kNoSoundDeviceText);
       result = app.exec();
       player.Stop(true);
       if (arguments.Stats) PrintStats(player.Stats());

@@ -40,7 +40,9 @@ std::string PlayerUsage() {
          "           audio/video difference; without a display it plays headless\n"
          "  --hook   pass every picture through the picture hook (it draws a white border),\n"
          "           as the editing dialogs do\n"
-         "  --help   print this text\n";
+         "  --help   print this text\n"
+         "Ctrl-C or SIGTERM stops the playback and ends the program with the status 128 +\n"
+         "the signal's number.\n";
 }
 
 std::string ChoosePlatform(const char* qpa_platform, const char* display,
