@@ -353,6 +353,12 @@ void AudioOutput::EmitSilence(int64_t samples) {
     Emit(silence.planes(), static_cast<int>(std::min<int64_t>(samples, chunk)));
 }
 
+void AudioOutput::AddSilence(int64_t until) {
+  if (flushed_) RaiseAudioError("Audio output written after the end of its stream");
+  const int64_t missing = until - (sync_position_ + av::av_audio_fifo_size(fifo_));
+  if (missing > 0) EmitSilence(missing);
+}
+
 void AudioOutput::Flush(int64_t until) {
   if (flushed_) return;
   flushed_ = true;

@@ -62,6 +62,10 @@ class AudioOutput {
   // AV_NOPTS_VALUE when unknown (no synchronisation step then). Raises FFmpegException.
   void Write(const AVFrame& frame, int64_t pts_us);
 
+  // Silence up to output position `until` (samples at the encoder's rate), encoded as
+  // whole frames fill: the sound of a track that has no source. Raises FFmpegException.
+  void AddSilence(int64_t until);
+
   // End of the source stream: drains the resampler, adds silence up to output position
   // `until` (samples at the encoder's rate; 0 adds none), encodes what the FIFO holds
   // (padded to a whole frame for encoders that take no short last frame) and flushes the

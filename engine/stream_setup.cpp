@@ -12,8 +12,10 @@
 #include "engine/engine_log.h"
 #include "engine/ffmpeg_core.h"
 #include "engine/filter_graph.h"
+#include "engine/input_origin.h"
 #include "engine/input_seek.h"
 #include "engine/option_values.h"
+#include "engine/sound_track.h"
 #include "medialib/display_rotation.h"
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
@@ -267,8 +269,10 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& file_name) {
     return fail(text);
   }
 
+  const int64_t origin =
+      InputTimeOrigin(context, !o.video_disable, !o.audio_disable, !o.subtitle_disable);
   int64_t timestamp = o.start_time_us;
-  if (context->start_time != AV_NOPTS_VALUE) timestamp += context->start_time;
+  if (origin != AV_NOPTS_VALUE) timestamp += origin;
   TInputFile input;
   if (o.start_time_us != 0) {
     if (SeekToDecodablePoint(context, timestamp, !o.video_disable) < 0 && o.verbose > 0)
@@ -432,6 +436,7 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& file_name, bool join) {
       o.audio_stream_copy || format->audio_codec != AV_CODEC_ID_NONE || !o.audio_codec_name.empty();
   bool use_subtitle = o.subtitle_stream_copy || format->subtitle_codec != AV_CODEC_ID_NONE ||
                       !o.subtitle_codec_name.empty();
+  const bool wants_audio = use_audio;
   if (!files_->inputs.empty()) {
     try {
       use_video = use_video && InputsHave(files_->inputs, AVMEDIA_TYPE_VIDEO, join);
@@ -444,12 +449,19 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& file_name, bool join) {
   if (o.video_disable) use_video = false;
   if (o.audio_disable) use_audio = false;
   if (o.subtitle_disable) use_subtitle = false;
+  // A container that refuses a picture without sound gets a silent track when no source
+  // has sound, unless sound was turned off or the streams are mapped by hand.
+  const bool silent_audio = wants_audio && !use_audio && use_video && !o.audio_disable &&
+                            !o.audio_stream_copy && o.stream_maps.empty() &&
+                            !files_->inputs.empty() && NeedsSoundTrack(format);
+  if (silent_audio) use_audio = true;
 
   const char* stage = "new_video_stream fail: %s";
   try {
     if (use_video) NewVideoStream(file);
     stage = "new_audio_stream fail: %s";
     if (use_audio) NewAudioStream(file);
+    if (silent_audio) file.streams.back().silent = true;
     stage = "new_subtitle_stream fail: %s";
     if (use_subtitle) NewSubtitleStream(file);
   } catch (const FFmpegException& e) {

@@ -55,6 +55,8 @@ struct TOutputStreamSetup {
   bool force_fps = false;
   // Audio.
   int volume = 256;
+  // No source: a silent track the container needs beside the picture.
+  bool silent = false;
 };
 
 struct TOutputFile {

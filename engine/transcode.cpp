@@ -11,6 +11,7 @@
 #include "engine/engine_log.h"
 #include "engine/new_file.h"
 #include "engine/option_values.h"
+#include "engine/sound_track.h"
 #include "medialib/display_rotation.h"
 #include "medialib/library_loader.h"
 #include "medialib/media_logger.h"
@@ -32,12 +33,6 @@ struct TOwnedPacket {
   AVPacket* packet;
   ~TOwnedPacket() { av::av_packet_free(&packet); }
 };
-
-// Muxers that put each picture's sound beside it (DV) store no audio timestamps: sound
-// missing under a picture, at the start, in a gap or at the end, loses the picture.
-bool NeedsSoundUnderEveryPicture(const AVOutputFormat* format) {
-  return std::strcmp(format->name, "dv") == 0;
-}
 
 std::string ReadWholeFile(const std::string& name, bool* ok) {
   std::string data;
@@ -113,6 +108,10 @@ void TTranscoder::PrepareTranscode() {
   BuildStreamTables();
   ChooseSources();
   for (TOutputStream& ost : outputs_) {
+    if (ost.setup->silent) {
+      ost.encoding = true;
+      continue;
+    }
     TInputStream& ist = inputs_[ost.source];
     av::av_dict_copy(&ost.stream->metadata, ist.stream->metadata, AV_DICT_DONT_OVERWRITE);
     ost.stream->disposition = ist.stream->disposition;
@@ -205,6 +204,10 @@ void TTranscoder::ChooseSources() {
   for (size_t k = 0; k < outputs_.size(); ++k) {
     TOutputStream& ost = outputs_[k];
     const AVMediaType type = ost.setup->type;
+    if (ost.setup->silent) {
+      ost.source = ost.sync_source = kNoSource;
+      continue;
+    }
     if (!maps.empty()) {
       const TStreamMap& map = maps[k];
       const int source = find(map.file_index, map.stream_index);
@@ -597,6 +600,11 @@ void TTranscoder::LogStreamMapping() {
   if (options_.verbose < 0) return;
   Log(AV_LOG_INFO, "Stream mapping:");
   for (const TOutputStream& ost : outputs_) {
+    if (ost.setup->silent) {
+      Log(AV_LOG_INFO, FormatText("  Silence -> #%d.%d (%s)", files_.joining ? 0 : ost.file,
+                                  ost.index, TypeText(ost.setup->type)));
+      continue;
+    }
     const TInputStream& src = inputs_[ost.source];
     std::string line =
         FormatText("  Stream #%d.%d -> #%d.%d (%s)", src.file, src.index,
@@ -643,6 +651,7 @@ int TTranscoder::ChooseJoinedInput() {
     const int limit = type == AVMEDIA_TYPE_VIDEO   ? options_.max_video_frames
                       : type == AVMEDIA_TYPE_AUDIO ? options_.max_audio_frames
                                                    : options_.max_data_frames;
+    if (ost.setup->silent) continue;
     if (ost.frames >= limit) return -1;
     recording = recording || !inputs_[ost.source].past_recording;
   }
@@ -670,6 +679,7 @@ bool TTranscoder::NextJoinedInput() {
   next.ts_offset_us += offset;
   if (next.discard_before_us != kNoTimestamp) next.discard_before_us += offset;
   for (TOutputStream& ost : outputs_) {
+    if (ost.setup->silent) continue;
     ost.source = ost.sync_source = ost.join_sources[join_input_];
     if (!ost.encoding || ost.setup->type != AVMEDIA_TYPE_VIDEO) continue;
     // The drained graph takes no more pictures: a new one for the next input's pictures.
@@ -691,6 +701,7 @@ int TTranscoder::ChooseInput() {
   double best_out = 1e100, best_in = 1e100;
   int chosen = -1;
   for (const TOutputStream& ost : outputs_) {
+    if (ost.setup->silent) continue;  // follows the pictures, reads nothing
     const TInputStream& ist = inputs_[ost.source];
     const AVMediaType type = ost.setup->type;
     const int limit = type == AVMEDIA_TYPE_VIDEO   ? options_.max_video_frames
@@ -767,6 +778,7 @@ void TTranscoder::Loop() {
       if (options_.verbose >= 0) Log(AV_LOG_VERBOSE, text);
     }
     av::av_packet_unref(packet_);
+    FillSilentTracks();
     const int64_t now = av::av_gettime_relative();
     if (now - last_report_ > engine_.ProgressInterval()) {
       last_report_ = now;
@@ -820,7 +832,7 @@ bool TTranscoder::OutputPacket(TInputStream& ist, const AVPacket* packet) {
 
   if (packet) {
     for (TOutputStream& ost : outputs_)
-      if (!ost.encoding && &inputs_[ost.source] == &ist) CopyPacket(ist, ost, *packet);
+      if (!ost.encoding && FedBy(ost, ist)) CopyPacket(ist, ost, *packet);
   }
   if (!ist.decoding) {
     const AVCodecParameters* par = ist.stream->codecpar;
@@ -865,7 +877,7 @@ bool TTranscoder::OutputPacket(TInputStream& ist, const AVPacket* packet) {
   if (!packet) {
     // End of the stream: the filter graphs and encoders fed by it are drained.
     for (TOutputStream& ost : outputs_) {
-      if (!ost.encoding || &inputs_[ost.source] != &ist) continue;
+      if (!ost.encoding || !FedBy(ost, ist)) continue;
       if (ost.graph) {
         ost.graph->Push(nullptr, 0);
         DrainGraph(ost);
@@ -951,7 +963,7 @@ void TTranscoder::HandleDecodedFrame(TInputStream& ist, AVFrame* frame) {
   if (type == AVMEDIA_TYPE_AUDIO && !TrimToRecordedSpan(file, *frame, audio_pts_us)) return;
 
   for (TOutputStream& ost : outputs_) {
-    if (!ost.encoding || &inputs_[ost.source] != &ist) continue;
+    if (!ost.encoding || !FedBy(ost, ist)) continue;
     if (type == AVMEDIA_TYPE_AUDIO)
       ost.audio->Write(*frame, audio_pts_us);
     else
@@ -1020,7 +1032,7 @@ void TTranscoder::HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle) {
   }
   constexpr int kSubtitleBuffer = 1024 * 1024;
   for (TOutputStream& ost : outputs_) {
-    if (!ost.encoding || &inputs_[ost.source] != &ist) continue;
+    if (!ost.encoding || !FedBy(ost, ist)) continue;
     if (!ost.subtitle_buffer) {
       ost.subtitle_buffer = static_cast<uint8_t*>(av::av_malloc(kSubtitleBuffer));
       if (!ost.subtitle_buffer) throw FFmpegException("av_mallocz fail");
@@ -1087,9 +1099,11 @@ void TTranscoder::Finish() {
 }
 
 // The end of the pictures of the audio stream's file, in samples, when its muxer needs
-// sound under every picture; 0 otherwise.
+// sound under every picture or the track is a silent one; 0 otherwise.
 int64_t TTranscoder::SoundNeededUntil(const TOutputStream& audio) const {
-  if (!NeedsSoundUnderEveryPicture(files_.outputs[audio.file].context->oformat)) return 0;
+  if (!audio.setup->silent &&
+      !NeedsSoundUnderEveryPicture(files_.outputs[audio.file].context->oformat))
+    return 0;
   double end_s = 0;
   for (const TOutputStream& ost : outputs_)
     if (ost.file == audio.file && ost.setup->type == AVMEDIA_TYPE_VIDEO)

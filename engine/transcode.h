@@ -39,13 +39,16 @@ struct TInputStream {
   std::unique_ptr<TVideoFilterGraph> upright;
 };
 
+// The source of an output stream that has none (a silent track).
+constexpr int kNoSource = -1;
+
 struct TOutputStream {
   int file = 0;
   int index = 0;
   int global_index = 0;
   TOutputStreamSetup* setup = nullptr;
   AVStream* stream = nullptr;
-  int source = 0;       // index into the input stream table
+  int source = 0;       // index into the input stream table, or kNoSource
   int sync_source = 0;  // sync stream
   bool encoding = false;
   AVCodecContext* encoder = nullptr;  // the setup's settings context, opened
@@ -123,6 +126,10 @@ class TTranscoder {
   void HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle);
   void Finish();
   int64_t SoundNeededUntil(const TOutputStream& audio) const;
+  // Whether `ist` is the source of `ost` (a silent track has none).
+  bool FedBy(const TOutputStream& ost, const TInputStream& ist) const;
+  // Silent tracks follow the pictures of their file written so far.
+  void FillSilentTracks();
 
   // Video path.
   void PreProcess(AVFrame* frame, int64_t pts_us);
