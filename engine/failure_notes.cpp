@@ -35,7 +35,6 @@ struct TStage {
 constexpr TStage kStages[] = {
     {"Decoder (codec id", TLibraryPart::kDecoder, "No decoder for the source"},
     {"Error while opening decoder", TLibraryPart::kDecoder, "The decoder could not be opened"},
-    {"nothing was encoded", TLibraryPart::kDecoder, "Nothing of the source could be decoded"},
     {"Encoder (codec id", TLibraryPart::kEncoder, "No encoder for the output"},
     {"Error while opening encoder", TLibraryPart::kEncoder, "The encoder refused its settings"},
     {"Video encoding failed", TLibraryPart::kEncoder, "The video encoder failed"},
@@ -68,15 +67,37 @@ void TFailureNotes::Add(const TLibraryError& error) {
   if (notes_.size() < kMaxNotes) notes_.push_back({error, shape, 1});
 }
 
+const TFailureNotes::TNote* TFailureNotes::FirstNote(TLibraryPart part) const {
+  for (const TNote& note : notes_)
+    if (note.error.part == part) return &note;
+  return nullptr;
+}
+
 std::string TFailureNotes::Reason(TLibraryPart part, std::string* item) const {
-  for (const TNote& note : notes_) {
-    if (note.error.part != part) continue;
-    if (item) *item = note.error.item;
-    std::string reason = note.error.text;
-    if (note.count > 1) reason += " (and " + std::to_string(note.count - 1) + " more like it)";
-    return reason;
+  const TNote* note = FirstNote(part);
+  if (!note) return "";
+  if (item) *item = note->error.item;
+  std::string reason = note->error.text;
+  if (note->count > 1) reason += " (and " + std::to_string(note->count - 1) + " more like it)";
+  return reason;
+}
+
+std::string TFailureNotes::Words(TSourceFailure source) const {
+  const TNote* note = nullptr;
+  if (source == TSourceFailure::kNothingDecodable) {
+    note = FirstNote(TLibraryPart::kDecoder);
+    // Without a word from a decoder the demuxer may have said why.
+    if (!note) note = FirstNote(TLibraryPart::kDemuxer);
+  } else if (source == TSourceFailure::kHeaderOnly) {
+    note = FirstNote(TLibraryPart::kDemuxer);
   }
-  return "";
+  if (!note) return "";
+  // A decoder's name tells which stream; a demuxer's only repeats the container's.
+  std::string words = note->error.part == TLibraryPart::kDecoder && !note->error.item.empty()
+                          ? note->error.item + ": " + note->error.text
+                          : note->error.text;
+  if (note->count > 1) words += ", and " + std::to_string(note->count - 1) + " more like it";
+  return words;
 }
 
 std::string TFailureNotes::LostData() const {
@@ -87,7 +108,11 @@ std::string TFailureNotes::LostData() const {
   return "The muxer" + (muxer.empty() ? "" : " (" + muxer + ")") + " refused data: " + reason;
 }
 
-std::string TFailureNotes::Summary(const std::string& error) const {
+std::string TFailureNotes::Summary(const std::string& error, TSourceFailure source) const {
+  if (source != TSourceFailure::kNone) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return FailureSentence(source, Words(source));
+  }
   for (const TStage& stage : kStages) {
     if (error.find(stage.marker) == std::string::npos) continue;
     // The engine's own reason follows its text ("av_interleaved_write_frame(): ...").
@@ -98,11 +123,7 @@ std::string TFailureNotes::Summary(const std::string& error) const {
     std::string item;
     std::lock_guard<std::mutex> lock(mutex_);
     std::string reason = Reason(stage.part, &item);
-    // Nothing decoded without a word from a decoder: the demuxer may have said why.
-    if (reason.empty() && stage.part == TLibraryPart::kDecoder)
-      reason = Reason(TLibraryPart::kDemuxer, &item);
-    // Without any word from the libraries an empty output may have other causes (a start
-    // past the end): the engine's own text stays.
+    // Without a word from a decoder the engine's own text, naming the stream, says more.
     if (reason.empty() && stage.part == TLibraryPart::kDecoder && own.empty()) return error;
     if (reason.empty()) reason = own;
     const std::string what = stage.what + (item.empty() ? "" : " (" + item + ")");

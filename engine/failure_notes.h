@@ -1,4 +1,5 @@
-// What a failed conversion tells its user in one sentence: the part that failed (a
+// What a failed conversion tells its user in one sentence: what is wrong with the source
+// when the source is at fault (see failure_sentences.h), else the part that failed (a
 // decoder, an encoder, the muxer, writing, the picture filters) and the libraries' own
 // reason, with repeated messages collapsed. The full log stays with the log capture.
 #pragma once
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "medialib/failure_sentences.h"
 #include "medialib/media_logger.h"
 
 namespace kestrel {
@@ -19,8 +21,10 @@ class TFailureNotes {
   // A muxer that refused data while the run went on: its packets are lost. The sentence,
   // or "" when no muxer complained.
   std::string LostData() const;
-  // The sentence for a run that ended with the engine's error text `error`.
-  std::string Summary(const std::string& error) const;
+  // The sentence for a run that ended with the engine's error text `error`; `source` is
+  // what the engine found wrong with the source, if anything.
+  std::string Summary(const std::string& error,
+                      TSourceFailure source = TSourceFailure::kNone) const;
 
  private:
   struct TNote {
@@ -28,9 +32,14 @@ class TFailureNotes {
     std::string shape;  // the text with its numbers left out: repeats share it
     int count = 1;
   };
+  // Each called with mutex_ held.
+  // The first message of that part, or null.
+  const TNote* FirstNote(TLibraryPart part) const;
   // The first message of that part, with how many more like it came; "" without one.
-  // Called with mutex_ held.
   std::string Reason(TLibraryPart part, std::string* item) const;
+  // The libraries' words a sentence about the source ends with: "vp9: Invalid sync
+  // code, and 3 more like it"; "" when they have none to add.
+  std::string Words(TSourceFailure source) const;
 
   mutable std::mutex mutex_;
   std::vector<TNote> notes_;  // one per shape, in order of arrival; guarded by mutex_

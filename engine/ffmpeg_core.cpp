@@ -7,6 +7,7 @@
 
 #include "engine/engine_log.h"
 #include "engine/failure_notes.h"
+#include "engine/ffmpeg_exception.h"
 #include "engine/option_values.h"
 #include "engine/stream_setup.h"
 #include "engine/task_thread_priority.h"
@@ -138,7 +139,8 @@ void TCustomFFmpeg::RunTask() {
       Log(AV_LOG_QUIET, e.what());
       std::lock_guard<std::mutex> lock(error_mutex_);
       error_text_ = e.what();
-      summary_ = notes.Summary(e.what());
+      const auto* source = dynamic_cast<const FFmpegSourceException*>(&e);
+      summary_ = notes.Summary(e.what(), source ? source->Kind() : TSourceFailure::kNone);
       error_ = true;
     }
   }

@@ -437,6 +437,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& file_name, bool join) {
   bool use_subtitle = o.subtitle_stream_copy || format->subtitle_codec != AV_CODEC_ID_NONE ||
                       !o.subtitle_codec_name.empty();
   const bool wants_audio = use_audio;
+  file.takes_video = use_video && !o.video_disable;
+  file.takes_audio = use_audio && !o.audio_disable;
   if (!files_->inputs.empty()) {
     try {
       use_video = use_video && InputsHave(files_->inputs, AVMEDIA_TYPE_VIDEO, join);

@@ -65,6 +65,10 @@ struct TOutputFile {
   std::vector<TOutputStreamSetup> streams;
   bool file_opened = false;
   bool header_failed = false;  // the muxer refused the header: what it wrote is unusable
+  // The kinds of stream the output takes, whatever its inputs hold: an output left with
+  // no stream says which one its source lacks.
+  bool takes_video = false;
+  bool takes_audio = false;
 };
 
 struct TEngineFiles {

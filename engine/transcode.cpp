@@ -9,6 +9,7 @@
 
 #include "engine/audio_trim.h"
 #include "engine/engine_log.h"
+#include "engine/ffmpeg_exception.h"
 #include "engine/new_file.h"
 #include "engine/option_values.h"
 #include "engine/sound_track.h"
@@ -177,7 +178,8 @@ void TTranscoder::BuildStreamTables() {
     TOutputFile& file = files_.outputs[f];
     if (file.streams.empty()) {
       av::av_dump_format(file.context, static_cast<int>(f), file.context->url, 1);
-      throw FFmpegException(FormatText("Output file #%d does not contain any stream", int(f)));
+      throw FFmpegSourceException(FormatText("Output file #%d does not contain any stream", int(f)),
+                                  MissingKind(file));
     }
     for (size_t s = 0; s < file.streams.size(); ++s) {
       TOutputStream ost;
@@ -762,6 +764,7 @@ void TTranscoder::Loop() {
       av::av_packet_unref(packet_);
       continue;
     }
+    ++packets_read_;
     AdjustTimestamps(file, ist, *packet_);
     if (options_.recording_time_us != kUnlimitedRecordingTime && packet_->pts != AV_NOPTS_VALUE &&
         av::av_compare_ts(packet_->pts, ist.stream->time_base,
@@ -870,6 +873,7 @@ bool TTranscoder::OutputPacket(TInputStream& ist, const AVPacket* packet) {
       ok = false;
       break;
     }
+    ++frames_decoded_;
     HandleDecodedFrame(ist, frame_);
     av::av_frame_unref(frame_);
     if (BreakRequested()) break;
@@ -1091,11 +1095,41 @@ void TTranscoder::Finish() {
       for (const TOutputStream& ost : outputs_)
         written = written || (ost.file == static_cast<int>(f) && ost.wrote_frame);
       if (!written)
-        throw FFmpegException(
-            FormatText("Output file #%d is empty, nothing was encoded", static_cast<int>(f)));
+        throw FFmpegSourceException(
+            FormatText("Output file #%d is empty, nothing was encoded", static_cast<int>(f)),
+            WhyNothingWasWritten());
     }
   }
   engine_.finished_ = !BreakRequested();
+}
+
+// What the sources lack for an output left without any stream. (The jobs layer turns
+// off the kind a source lacks, so what the output still takes is not enough to tell.)
+TSourceFailure TTranscoder::MissingKind(const TOutputFile& file) const {
+  bool video = false, audio = false;
+  for (const TInputStream& ist : inputs_) {
+    video = video || ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
+    audio = audio || ist.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+  }
+  if (!video && !audio) return TSourceFailure::kNothingToConvert;
+  if (!audio && file.takes_audio && !file.takes_video) return TSourceFailure::kNoSound;
+  if (!video && file.takes_video && !file.takes_audio) return TSourceFailure::kNoPicture;
+  return TSourceFailure::kNone;
+}
+
+// Why an output that was set up received nothing: no packet after the source's header,
+// packets of which none decoded, or a start past the end of the source.
+TSourceFailure TTranscoder::WhyNothingWasWritten() const {
+  bool start_chosen = options_.start_time_us > 0;
+  for (const TInputFile& input : files_.inputs)
+    start_chosen = start_chosen || input.discard_before_us != kNoTimestamp;
+  const bool decoding = std::any_of(inputs_.begin(), inputs_.end(),
+                                    [](const TInputStream& ist) { return ist.decoding; });
+  if (packets_read_ == 0 && !start_chosen) return TSourceFailure::kHeaderOnly;
+  if (packets_read_ > 0 && decoding && frames_decoded_ == 0)
+    return TSourceFailure::kNothingDecodable;
+  if (start_chosen) return TSourceFailure::kEndsBeforeStart;
+  return TSourceFailure::kNone;
 }
 
 // The end of the pictures of the audio stream's file, in samples, when its muxer needs

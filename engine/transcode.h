@@ -17,6 +17,7 @@
 #include "engine/filter_graph.h"
 #include "engine/stream_setup.h"
 #include "engine/video_picture.h"
+#include "medialib/failure_sentences.h"
 #include "medialib/previewer.h"
 
 namespace kestrel {
@@ -125,6 +126,8 @@ class TTranscoder {
   bool TrimToRecordedSpan(const TInputFile& file, AVFrame& frame, int64_t& pts_us) const;
   void HandleSubtitle(TInputStream& ist, AVSubtitle& subtitle);
   void Finish();
+  TSourceFailure MissingKind(const TOutputFile& file) const;
+  TSourceFailure WhyNothingWasWritten() const;
   int64_t SoundNeededUntil(const TOutputStream& audio) const;
   // Whether `ist` is the source of `ost` (a silent track has none).
   bool FedBy(const TOutputStream& ost, const TInputStream& ist) const;
@@ -185,7 +188,9 @@ class TTranscoder {
   int64_t last_preview_ = 0;
   std::unique_ptr<TPreviewer> previewer_;  // the window preview's, made on first use
   int64_t packets_written_ = 0;
-  FILE* vstats_ = nullptr;  // the per-frame statistics file, opened on first use
+  int64_t packets_read_ = 0;    // packets of the streams in use
+  int64_t frames_decoded_ = 0;  // pictures and sound frames the decoders gave
+  FILE* vstats_ = nullptr;      // the per-frame statistics file, opened on first use
 };
 
 }  // namespace kestrel

@@ -7,6 +7,7 @@
 #include "jobs/short_path.h"
 #include "medialib/text_utils.h"
 #include "probe/av_probe.h"
+#include "probe/unreadable_file.h"
 
 namespace kestrel::jobs {
 
@@ -81,7 +82,7 @@ TFileInfoTexts ReadFileInfo(const std::string& path) {
       probe.CloseFile();
       return texts;
     }
-    error = probe.LastErrMsg();
+    error = UnreadableFileText(path, probe.LastErrMsg());
   } catch (const std::exception& e) {  // the media libraries are not loaded
     error = e.what();
   }

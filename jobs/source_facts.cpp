@@ -9,6 +9,7 @@
 #include "medialib/file_names.h"
 #include "medialib/library_loader.h"
 #include "probe/av_probe.h"
+#include "probe/unreadable_file.h"
 
 namespace kestrel::jobs {
 namespace {
@@ -114,8 +115,9 @@ TSourceFacts ReadWithProbe(const std::string& file_name) {
     return facts;
   }
   TAVProbe probe;
-  if (!probe.LoadFile(LocalFilePath(file_name))) {
-    facts.error = probe.LastErrMsg();
+  const std::string path = LocalFilePath(file_name);
+  if (!probe.LoadFile(path)) {
+    facts.error = UnreadableFileText(path, probe.LastErrMsg());
     return facts;
   }
   TFileStreamInfo info;

@@ -30,7 +30,10 @@ std::string NotAddedDetails(const std::vector<TAddSkip>& skipped) {
   std::string details;
   for (const TAddSkip& skip : skipped) {
     if (!details.empty()) details += '\n';
-    details += skip.file + ": " + (skip.reason.empty() ? "cannot be opened" : skip.reason);
+    // The probe's reasons name the file already ("NAME: is not a media file").
+    const bool named = skip.reason.rfind(skip.file + ": ", 0) == 0;
+    details += named ? skip.reason
+                     : skip.file + ": " + (skip.reason.empty() ? "cannot be opened" : skip.reason);
   }
   return details;
 }

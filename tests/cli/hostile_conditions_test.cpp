@@ -416,7 +416,7 @@ const WrongSuccessCase kWrongSuccess[] = {
     {"FormatThatWritesNoFile", TCatalogue::kShipped, "", "", "--profile 2500 -x f=null", 1,
      "Nothing was written to"},
     {"TrimPastTheEnd", TCatalogue::kShipped, "", "", "--profile 2604 --trim 100", 1,
-     "Output file #0 is empty, nothing was encoded"},
+     "cli_a.avi: ends before the chosen start\n"},
     {"StatisticsFileExists", TCatalogue::kShipped, "", "",
      "--profile 2604 -x vstats_file=%EXISTING%", 1, "exists already and is not written over"},
     {"UnknownVideoEncoder", TCatalogue::kGiven, AviProfile({{"VideoEncoder", "bogus"}}), "",

@@ -1,5 +1,6 @@
-// A failed job is told in one sentence: the part that failed and the libraries' reason,
-// repeats collapsed; a muxer that refused packets fails a run that otherwise ended well.
+// A failed job is told in one sentence: what is wrong with the source when the engine
+// found the source at fault, else the part that failed and the libraries' reason, repeats
+// collapsed; a muxer that refused packets fails a run that otherwise ended well.
 #include "engine/failure_notes.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct TSummaryCase {
   std::vector<TLibraryError> logged;
   std::string error;
   std::string expected;
+  TSourceFailure source = TSourceFailure::kNone;
 };
 
 TEST(FailureNotes, OneSentenceNamesThePartAndTheLibrariesReason) {
@@ -44,9 +46,22 @@ TEST(FailureNotes, OneSentenceNamesThePartAndTheLibrariesReason) {
        "av_interleaved_write_frame(): " + full,
        "Writing the output failed: " + full},
       {"UndecodableVideo",
-       {{Part::kDecoder, "vp9", "Invalid sync code"}, {Part::kDecoder, "vp9", "Invalid sync code"}},
+       {{Part::kDemuxer, "matroska,webm", "Invalid EBML number"},
+        {Part::kDecoder, "vp9", "Invalid sync code"},
+        {Part::kDecoder, "vp9", "Invalid sync code"}},
        "Output file #0 is empty, nothing was encoded",
-       "Nothing of the source could be decoded (vp9): Invalid sync code (and 1 more like it)"},
+       "is damaged: nothing in it could be decoded (vp9: Invalid sync code, and 1 more like it)",
+       TSourceFailure::kNothingDecodable},
+      {"UndecodableWithTheDemuxersWordOnly",
+       {{Part::kDemuxer, "matroska,webm", "Error parsing frame sizes."}},
+       "Output file #0 is empty, nothing was encoded",
+       "is damaged: nothing in it could be decoded (Error parsing frame sizes.)",
+       TSourceFailure::kNothingDecodable},
+      {"NoSoundForAnAudioOutput",
+       {{Part::kMuxer, "mp3", "Invalid audio stream. Exactly one MP3 audio stream is required."}},
+       "Output file #0 does not contain any stream",
+       "has no sound to convert to an audio profile",
+       TSourceFailure::kNoSound},
       {"EmptyWithoutAWordStaysAsItIs",
        {},
        "Output file #0 is empty, nothing was encoded",
@@ -64,7 +79,7 @@ TEST(FailureNotes, OneSentenceNamesThePartAndTheLibrariesReason) {
     SCOPED_TRACE(c.name);
     TFailureNotes notes;
     for (const TLibraryError& error : c.logged) notes.Add(error);
-    EXPECT_EQ(notes.Summary(c.error), c.expected);
+    EXPECT_EQ(notes.Summary(c.error, c.source), c.expected);
   }
   TFailureNotes quiet;
   quiet.Add({Part::kDecoder, "h264", "no frame!"});

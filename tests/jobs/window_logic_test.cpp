@@ -144,8 +144,10 @@ TEST(StatusLines, NotAddedSaysHowManyAndWhich) {
   for (int i = 0; i < 7; ++i) many.push_back({"/m/f" + std::to_string(i) + ".mkv", ""});
   EXPECT_EQ(NotAddedLine(many, 3),
             "7 files could not be opened and were not added: f0.mkv, f1.mkv, f2.mkv and 4 more");
-  EXPECT_EQ(NotAddedDetails({{"/a/bad.avi", "Invalid data"}, {"/b", ""}}),
-            "/a/bad.avi: Invalid data\n/b: cannot be opened");
+  EXPECT_EQ(NotAddedDetails({{"/a/bad.avi", "Invalid data"},
+                             {"/b", ""},
+                             {"/c/list.avi", "/c/list.avi: is not a media file"}}),
+            "/a/bad.avi: Invalid data\n/b: cannot be opened\n/c/list.avi: is not a media file");
   EXPECT_EQ(NotConvertedLine("/x/clip.avi", "disk full"), "Not converted: clip.avi (disk full)");
 }
 
