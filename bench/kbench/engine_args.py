@@ -11,6 +11,7 @@ import re
 import shlex
 import subprocess
 from dataclasses import dataclass, field
+from fractions import Fraction
 from pathlib import Path
 from typing import NamedTuple
 
@@ -156,6 +157,9 @@ class FfmpegSide:
         if size and (chain or any(pads) or self.video_filters or extra or first):
             w, h = size.lower().split("x")
             chain.append(f"scale={w}:{h}")
+            sar = self.pixel_shape()
+            if sar:
+                chain.append(f"setsar={sar.numerator}/{sar.denominator}")
             if any(pads):
                 t, b, l, r = pads
                 color = f":color={self.pad_color}" if self.pad_color else ""
@@ -163,6 +167,28 @@ class FfmpegSide:
         chain.extend(self.video_filters)
         chain.extend(extra)
         return chain
+
+    def pixel_shape(self):
+        """The engine's aspect is that of the picture at the size it is scaled to, and the
+        filters after it (a letterbox's pad) keep the pixels' shape; the command line's
+        -aspect is that of the whole output. So with filters the shape is set on the
+        scaled pictures. None when the aspect and size do not say it."""
+        size, aspect = self.processing.get("s"), self.processing.get("aspect")
+        if not size or not aspect:
+            return None
+        try:
+            w, h = (int(part) for part in size.lower().split("x"))
+            num, _, den = aspect.partition(":")
+            shown = Fraction(num) / Fraction(den or 1)
+        except (ValueError, ZeroDivisionError):
+            return None
+        if shown <= 0 or w <= 0 or h <= 0:
+            return None
+        return (shown * h / w).limit_denominator(255)
+
+    def skips(self, key, chain):
+        """Whether a processing option is said by the filter chain instead."""
+        return chain and (key == "s" or (key == "aspect" and self.pixel_shape() is not None))
 
     def args(self, keep_processing=True, extra_video_filters=(), first_video_filters=()):
         out = []
@@ -173,7 +199,7 @@ class FfmpegSide:
         if keep_processing:
             chain = self.video_chain(extra_video_filters, first_video_filters)
             for key, value in self.processing.items():
-                if key == "s" and chain:
+                if self.skips(key, chain):
                     continue
                 out += [f"-{key}", value]
             if chain:
@@ -330,7 +356,7 @@ def _shaping_args(out):
             shaping[key] = out.encoding[key]
     chain = out.video_chain()
     for key, value in shaping.items():
-        if key in ("pix_fmt",) or (key == "s" and chain):
+        if key in ("pix_fmt",) or out.skips(key, chain):
             continue
         args += [f"-{key}"] + ([value] if value != "" else [])
     if chain:

@@ -136,6 +136,22 @@ class TranslateTest(unittest.TestCase):
                 for name in banned:
                     self.assertNotIn(name, shaping)
 
+    def test_a_letterbox_keeps_the_pixel_shape_of_the_scaled_picture(self):
+        # The engine's aspect is the scaled picture's; the pad after it keeps the pixels'
+        # shape, where the command line's -aspect would be the padded frame's.
+        cases = [
+            ("-aspect 640:472 -s 640x472 -vfilters pad=640:480:0:4",
+             "scale=640:472,setsar=1/1,pad=640:480:0:4"),
+            ("-aspect 16:9 -s 720x432 -vfilters pad=720:576:0:72",
+             "scale=720:432,setsar=16/15,pad=720:576:0:72"),
+        ]
+        for line, chain in cases:
+            with self.subTest(line=line):
+                [job] = parse_print_options(f"-i a.mp4\n-vcodec mpeg4 {line} b.mp4\n")
+                options = options_of(ffmpeg_command(translator(), job, "a.mp4", "b.mp4"))
+                self.assertEqual(options.get("-vf"), chain)
+                self.assertNotIn("-aspect", options)
+
     def test_automatic_sync_becomes_the_rate_the_engine_keeps(self):
         cases = [
             # output line, destination, expected -fps_mode

@@ -245,7 +245,10 @@ class Checker:
                                      f"asks for {wanted}")
                 return
         area = picture_area.expected_area(source_stream, width, height, frame_dar, case.zoom)
-        if case.zoom in ("lbox", "center"):
+        # The shape is kept where nothing is cut: a letterbox, a centred picture that fits.
+        uncut = case.zoom == "lbox" or (case.zoom == "center" and area.width < width
+                                        and area.height < height)
+        if uncut:
             shown = area.width * (frame_dar * height / width) / area.height
             source_shape = picture_area.shown_aspect(source_stream)
             if abs(shown / source_shape - 1) > SHAPE_SLACK:
