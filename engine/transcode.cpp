@@ -363,6 +363,10 @@ void TTranscoder::PrepareEncoding(TOutputStream& ost) {
       int width = 0, height = 0;
       AVRational source_sar{0, 1};
       UprightPicture(ist, width, height, source_sar);
+      // Reading the file found no picture it could decode to learn the size from.
+      if (width <= 0 || height <= 0)
+        throw FFmpegSourceException("The source's pictures have no size",
+                                    TSourceFailure::kNothingDecodable);
       if (setup.width <= 0 || setup.height <= 0) {
         setup.width = width - setup.crop_left - setup.crop_right;
         setup.height = height - setup.crop_top - setup.crop_bottom;

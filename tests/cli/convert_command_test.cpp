@@ -66,10 +66,11 @@ const MistakeCase kMistakes[] = {
               Q(scratch + "/damaged.avi") + " " + Q(GoodClip("cli_b.avi"));
      },
      1, "damaged.avi", 2},
-    // The muxer's own reason is shown, not only the generic header failure.
+    // The muxer's own reason is shown, not only the generic header failure. (With its sound
+    // left on, a silent track would be added for the PSP.)
     {"ContainerRefusesTheStreams",
      [](const std::string& out, const std::string&) {
-       return "--profile 401 --output-dir " + Q(out) + " " +
+       return "--profile 401 -x an=1 --output-dir " + Q(out) + " " +
               Q(test::MakeFixture("cli_silent.mp4",
                                   "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v mpeg4"));
      },

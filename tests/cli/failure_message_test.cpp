@@ -95,11 +95,17 @@ std::string GarbledPictures() {
       "-f lavfi -i testsrc=size=64x48:rate=10:duration=1 -c:v mpeg4 -bsf:v noise=amount=1");
 }
 
+// A real MP4 cut off so early that no picture, and so no picture size, could be found.
+std::string PicturesWithoutASize() {
+  return test::CorpusFile("mp4_truncated_mutagen.mp4");
+}
+
 struct TSourceCase {
   const char* name;
   std::function<std::string()> make;
   int profile;
   const char* sentence;  // what follows "FILE: " in the list of files not converted
+  bool from_corpus = false;
 };
 
 const TSourceCase kSources[] = {
@@ -110,6 +116,8 @@ const TSourceCase kSources[] = {
     {"TruncatedMp4", TruncatedMp4, 2603, "is cut short: its end is missing (moov atom not found)"},
     {"UndecodableStream", GarbledPictures, 2603,
      "is damaged: nothing in it could be decoded (mpeg4: header damaged, and 9 more like it)"},
+    {"PicturesWithoutASize", PicturesWithoutASize, 2603,
+     "is damaged: nothing in it could be decoded", true},
 };
 
 class SourceFailure : public testing::TestWithParam<TSourceCase> {};
@@ -117,6 +125,7 @@ class SourceFailure : public testing::TestWithParam<TSourceCase> {};
 TEST_P(SourceFailure, IsOnePlainSentenceAndNoFile) {
   const TSourceCase& c = GetParam();
   const std::string source = c.make();
+  if (source.empty() && c.from_corpus) GTEST_SKIP() << "the corpus is absent";
   ASSERT_FALSE(source.empty());
   const std::string out = test::OutDir();
   const test::CliRun run = test::Cli("convert --profile " + std::to_string(c.profile) +
