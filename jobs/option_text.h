@@ -19,7 +19,4 @@ std::string Lower(std::string_view text);
 // Truncation toward zero; values beyond 64 bits clamp and NaN gives 0.
 std::int64_t Trunc(long double value);
 
-// 4/3 in extended precision, rounded to the nearest: a hair above 4/3.
-inline constexpr long double kFourThirds = 4.0L / 3.0L;
-
 }  // namespace kestrel::jobs
