@@ -112,7 +112,10 @@ TDestName MakeDestName(settings::IniFile& settings, const std::string& source,
   pattern.base = CutUtf8(BaseName(source), kMaxDestFileNameBytes - kLongestTag - suffix.size());
   std::error_code ec;
   if (use == TFolderUse::kLookOnly && !std::filesystem::is_directory(pattern.folder, ec)) {
-    result.path = pattern.Candidate(0);  // a folder still to be made holds no name yet
+    // A folder still to be made holds no name yet but those of the run's other jobs.
+    long long n = 0;
+    while (reserved.count(pattern.Candidate(n)) > 0) ++n;
+    result.path = pattern.Candidate(n);
     return result;
   }
   result.path = FirstFreeName(pattern, 0, reserved, result.error);

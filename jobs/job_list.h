@@ -22,6 +22,7 @@ struct TJobRow {
   std::string LengthText;         // whole seconds
   std::string TrimmedLengthText;  // whole seconds
   std::string DestFileText;       // file name part of the destination
+  bool DestWritten = false;       // the destination is the file the last run wrote
   std::string ProgressText;       // "42%" during a run
   TJobResult Result = TJobResult::kNone;
   std::string ResultReason;  // one line: why it failed or was skipped

@@ -16,7 +16,7 @@ inline constexpr const char* kDefaultZoom = "lbox";
 struct TlvFilesRecord {
   std::int32_t SelectionIndex = 0;  // position within the selection it was added with
   std::string SourceFile;           // full path, the row caption
-  std::string DestFile;             // destination formed when the file was added
+  std::string DestFile;             // what Start would write, or what the last run wrote
   std::int32_t LengthSec = 0;       // container duration in whole seconds
   std::int64_t TrimStart = 0;       // microseconds
   std::int64_t TrimLength = 0;      // microseconds, 0 = to the end

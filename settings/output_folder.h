@@ -22,6 +22,17 @@ struct FolderCheck {
 // folder as default, and checks it as above.
 FolderCheck CheckOutputFolder(IniFile& settings, std::string_view key);
 
+// A folder typed by the user, before it is stored: a leading "~" is the home folder, and
+// the result is an absolute folder that is there and can be written to, or one that can
+// be made (its nearest existing parent is a folder that can be written to). `error` says
+// why not, for a sentence such as "… cannot be used: <error>."
+struct TypedFolder {
+  std::string folder;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+TypedFolder CheckTypedFolder(std::string_view typed);
+
 // The warning text for a folder that cannot be created.
 std::string CannotCreateFolderWarning(std::string_view folder);
 

@@ -235,5 +235,47 @@ TEST(OutputFolderCheck, AFallbackThatFailsIsAnError) {
   EXPECT_EQ(ReadText(path), "[settings]\nOutPutDir=" + dir + "/a-file/out\n");
 }
 
+// A typed folder is taken when it is, or can become, a folder files can be written in.
+TEST(TypedFolderCheck, TakesUsableFoldersAndSaysWhyNotOtherwise) {
+  HomeFolder home("typed-folder");
+  const std::string dir = home.path();
+  WriteText(dir + "/a-file", "x");
+  const struct {
+    std::string typed;
+    std::string folder;  // empty: refused
+    std::string reason;  // part of the refusal
+  } cases[] = {
+      {dir, dir, ""},
+      {"  " + dir + "/new/deep/  ", dir + "/new/deep", ""},
+      {dir + "/./x/../out", dir + "/out", ""},
+      {"~/films", dir + "/films", ""},
+      {"films", "", "not a full path"},
+      {"   ", "", "no folder"},
+      {dir + "/a-file", "", "is not a folder"},
+      {dir + "/a-file/out", "", "is not a folder"},
+  };
+  for (const auto& c : cases) {
+    const TypedFolder typed = CheckTypedFolder(c.typed);
+    EXPECT_EQ(typed.folder, c.folder) << c.typed;
+    if (!c.reason.empty()) {
+      EXPECT_NE(typed.error.find(c.reason), std::string::npos) << typed.error;
+    }
+  }
+  // A folder the user cannot write to is refused, whether it is there or still to be made.
+  const std::string locked = dir + "/locked";
+  std::filesystem::create_directory(locked);
+  ::chmod(dir.c_str(), 0755);
+  ::chmod(locked.c_str(), 0555);
+  const int result = test::RunUnprivileged([&] {
+    const TypedFolder there = CheckTypedFolder(locked);
+    const TypedFolder below = CheckTypedFolder(locked + "/new");
+    return !there.ok() && !below.ok() && there.error.find("cannot be written") != std::string::npos
+               ? 0
+               : 1;
+  });
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(result, 0);
+}
+
 }  // namespace
 }  // namespace kestrel::settings

@@ -76,6 +76,15 @@ class ConversionTest : public QObject {
     }
     QVERIFY(!std::filesystem::exists(OutputOf(files, clips[1])));
     QCOMPARE(window->StatusLine(), QString("Every file was converted."));
+
+    // After a run the column names what it wrote; a second run writes the next names.
+    const auto destination = [&](int row) { return window->Jobs().Row(row).DestFileText; };
+    QCOMPARE(destination(0), std::string("first_(new).mp4"));
+    QTest::mouseClick(window->SecondStartButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(destination(0), std::string("first_(new_1).mp4"));
+    QVERIFY(std::filesystem::exists(files.output_folder + "/first_(new_1).mp4"));
+    QCOMPARE(destination(1), std::string("second_(new).mp4"));
     window->SetExitWithoutAsking(true);
   }
 

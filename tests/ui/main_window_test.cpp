@@ -344,6 +344,71 @@ class MainWindowTest : public QObject {
              files_.folder + "/elsewhere");
   }
 
+  // The column shows what Start will write: the profile's extension and the next free
+  // name, for rows added before and after the choice, and after a run what it wrote.
+  void destinationFollowsTheProfile() {
+    Open("destination");
+    const QString clip = QString::fromStdString(SmallClip("dest_clip.mp4", 1));
+    AddClips({clip});
+    auto shown = [&] {
+      return window_->JobModel().index(0, ui::JobListModel::kDestination).data().toString();
+    };
+    const struct {
+      int code;
+      const char* name;
+    } cases[] = {{2603, "dest_clip_(new).mp4"},
+                 {2201, "dest_clip_(new).mpg"},
+                 {2700, "dest_clip_(new).mp3"},
+                 {2500, "dest_clip_(new).mkv"}};
+    for (const auto& c : cases) {
+      QVERIFY2(PickProfile(*window_, c.code), qPrintable(QString::number(c.code)));
+      QVERIFY2(WaitUntil([&] { return shown() == c.name; }, 2000), qPrintable(shown()));
+    }
+    // A file of that name appears (an earlier run wrote it): the next name is shown.
+    std::ofstream(files_.output_folder + "/dest_clip_(new).mkv") << "x";
+    dialogs_.folder_to_choose = QString::fromStdString(files_.folder + "/other");
+    QTest::mouseClick(window_->BrowseButton(), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return shown() == "dest_clip_(new).mkv"; }, 2000));
+    std::filesystem::create_directories(files_.folder + "/other");
+    std::ofstream(files_.folder + "/other/dest_clip_(new).mkv") << "x";
+    dialogs_.folder_to_choose = QString::fromStdString(files_.output_folder);
+    QTest::mouseClick(window_->BrowseButton(), Qt::LeftButton);
+    QVERIFY2(WaitUntil([&] { return shown() == "dest_clip_(new_1).mkv"; }, 2000),
+             qPrintable(shown()));
+  }
+
+  // A typed folder is taken on Enter; one that cannot be a folder is refused with the
+  // reason, and the stored folder comes back.
+  void typedOutputFolder() {
+    Open("typed_folder");
+    QLineEdit* box = window_->OutputDirBox();
+    auto type = [&](const QString& text) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Backspace);
+      QTest::keyClicks(box, text);
+      QTest::keyClick(box, Qt::Key_Return);
+    };
+    auto stored = [&] {
+      return settings::IniFile(files_.settings_file).ReadString("settings", "OutPutDir", "");
+    };
+    const std::string wanted = files_.folder + "/typed/deeper";
+    type(QString::fromStdString(wanted));
+    QCOMPARE(stored(), wanted);
+    QVERIFY(dialogs_.messages.isEmpty());
+    std::ofstream(files_.folder + "/a-file") << "x";
+    for (const QString& bad :
+         {QString("relative/folder"), QString::fromStdString(files_.folder + "/a-file")}) {
+      dialogs_.messages.clear();
+      type(bad);
+      QCOMPARE(stored(), wanted);
+      QCOMPARE(box->text(), QString::fromStdString(wanted));
+      QCOMPARE(dialogs_.messages.size(), 1);
+      QVERIFY2(dialogs_.messages[0].text.contains("cannot be the output folder"),
+               qPrintable(dialogs_.messages[0].text));
+    }
+  }
+
   void closingAsksFirst() {
     Open("close");
     dialogs_.answer = ui::MessageAnswer::kNo;

@@ -144,6 +144,11 @@ void JobListModel::ChecksChanged() {
   emit dataChanged(index(0, kSource), index(list_.Count() - 1, kSource), {Qt::CheckStateRole});
 }
 
+void JobListModel::DestinationsChanged() {
+  if (list_.Empty()) return;
+  emit dataChanged(index(0, kDestination), index(list_.Count() - 1, kDestination));
+}
+
 void JobListModel::RowChanged(int row) {
   if (row < 0 || row >= list_.Count()) return;
   emit dataChanged(index(row, 0), index(row, kColumnCount - 1));

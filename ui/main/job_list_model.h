@@ -45,6 +45,8 @@ class JobListModel : public QAbstractTableModel {
   // After the list's check boxes, texts or records changed behind the model.
   void ChecksChanged();
   void RowChanged(int row);
+  // After the rows' destinations were named anew.
+  void DestinationsChanged();
 
  private:
   jobs::TJobList& list_;

@@ -67,6 +67,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
   BuildMenus();
   ConnectJobList();
   ConnectFormatPanel();
+  ConnectDestinations();
   ConnectRunControl();
   ConnectQueueKeeping(setup.state_folder);
   resize(786, 522);
@@ -148,7 +149,8 @@ QWidget* MainWindow::BuildFormatArea() {
   rows->addWidget(default_button_, 0, 2);
 
   output_dir_ = new QLineEdit(area);
-  output_dir_->setReadOnly(true);
+  output_dir_->setToolTip(
+      QStringLiteral("Type a folder and press Enter, or choose one with Browse"));
   output_dir_->setAccessibleName(QStringLiteral("Output directory"));
   browse_button_ = new QPushButton(QStringLiteral("Brows"), area);
   open_button_ = new QPushButton(QStringLiteral("Open"), area);

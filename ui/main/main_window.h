@@ -200,8 +200,17 @@ class MainWindow : public QMainWindow {
   void LoadProfile();
   void ProfileChosen(int code, const QString& name);
   void ApplyDefaults();
-  void OutputDirEdited(const QString& folder);
+  void OutputDirTyped();
+  bool StoreOutputDir(const QString& folder);
+  void ShowStoredOutputDir();
   bool CheckFrameSizeForStart();
+  // main_window_destinations.cpp
+  void ConnectDestinations();
+  void ScheduleDestinationRefresh();
+  // `forget_written`: the profile or the folder changed, so rows a run wrote show what the
+  // next Start would write too.
+  void RefreshDestinations(bool forget_written = false);
+  void ShowWrittenFiles();
   // main_window_queue.cpp
   void ConnectQueueKeeping(const std::string& folder);
   void ScheduleQueueSave();
@@ -283,6 +292,7 @@ class MainWindow : public QMainWindow {
   std::atomic<bool> probes_posted_{false};
   std::unique_ptr<jobs::TQueueStore> queue_store_;
   QTimer* queue_timer_ = nullptr;
+  QTimer* destination_timer_ = nullptr;
   std::string queue_error_shown_;  // the last failure to keep the list that was reported
 
   // Last: stopped and freed first, while everything they use is still there.

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "jobs/profile_defaults.h"
+#include "settings/output_folder.h"
 #include "settings/settings_keys.h"
 #include "ui/common/dialog_service.h"
 #include "ui/common/open_folder.h"
@@ -21,7 +22,7 @@ void MainWindow::ConnectFormatPanel() {
                QStringLiteral("The output format could not be stored. ") + reason);
   });
   connect(default_button_, &QPushButton::clicked, this, &MainWindow::ApplyDefaults);
-  connect(output_dir_, &QLineEdit::textChanged, this, &MainWindow::OutputDirEdited);
+  connect(output_dir_, &QLineEdit::editingFinished, this, &MainWindow::OutputDirTyped);
   connect(browse_button_, &QPushButton::clicked, this, &MainWindow::ChooseOutputFolder);
   connect(open_button_, &QPushButton::clicked, this, &MainWindow::OpenOutputFolder);
   connect(start_button_2_, &QPushButton::clicked, this, &MainWindow::StartConversion);
@@ -43,6 +44,7 @@ void MainWindow::LoadProfile() {
 void MainWindow::ProfileChosen(int code, const QString& name) {
   format_code_ = code;
   format_name_ = name;
+  RefreshDestinations(true);
 }
 
 void MainWindow::ReloadProfile() {
@@ -54,6 +56,7 @@ void MainWindow::ReloadProfile() {
     picker_->Build();
   }
   LoadProfile();
+  RefreshDestinations(true);
 }
 
 void MainWindow::ApplyDefaults() {
@@ -73,12 +76,44 @@ bool MainWindow::CheckFrameSizeForStart() {
   return go;
 }
 
-void MainWindow::OutputDirEdited(const QString& folder) {
+// A typed folder is checked on Enter and when the box is left: one that cannot be used is
+// refused with the reason, and the box shows the stored folder again.
+void MainWindow::OutputDirTyped() {
+  const QString typed = output_dir_->text();
+  const QString stored = QString::fromStdString(settings::ReadOutputDir(settings_));
+  if (typed == stored) return;
+  const settings::TypedFolder check = settings::CheckTypedFolder(typed.toStdString());
+  if (!check.ok()) {
+    ShowStoredOutputDir();
+    ShowNotice(QStringLiteral("Output Directory"),
+               QStringLiteral("\"%1\" cannot be the output folder: %2.")
+                   .arg(typed.trimmed(), QString::fromStdString(check.error)));
+    return;
+  }
+  StoreOutputDir(QString::fromStdString(check.folder));
+}
+
+bool MainWindow::StoreOutputDir(const QString& folder) {
   if (!settings_.WriteString(settings::kSettingsSection, settings::key::kOutPutDir,
-                             folder.toStdString()))
+                             folder.toStdString())) {
+    ShowStoredOutputDir();
     ShowNotice(QStringLiteral("Warning"),
                QStringLiteral("The output folder could not be stored. ") +
                    QString::fromStdString(settings_.LastErrMsg()));
+    return false;
+  }
+  ShowStoredOutputDir();
+  RefreshDestinations(true);
+  return true;
+}
+
+// The box shows the folder a run will use: the stored one, which may have been replaced by
+// the default folder when it could not be made.
+void MainWindow::ShowStoredOutputDir() {
+  const QString stored = QString::fromStdString(settings::ReadOutputDir(settings_));
+  if (output_dir_->text() == stored) return;
+  const QSignalBlocker block(output_dir_);
+  output_dir_->setText(stored);
 }
 
 void MainWindow::SetOutputFolderChooser(std::function<QString(const QString&)> choose) {
@@ -91,7 +126,7 @@ void MainWindow::ChooseOutputFolder() {
       choose_output_folder_
           ? choose_output_folder_(current)
           : Dialogs().ChooseFolder(this, QStringLiteral("Output Directory"), current);
-  if (!chosen.isEmpty() && chosen != current) output_dir_->setText(chosen);
+  if (!chosen.isEmpty() && chosen != current) StoreOutputDir(chosen);
 }
 
 // The folder is made first when it is missing (or the default one is used, with the
@@ -100,8 +135,8 @@ void MainWindow::OpenOutputFolder() {
   if (output_dir_->text().size() <= 2) return;
   const QString folder = OpenStoredFolder(this, settings_, settings::key::kOutPutDir);
   if (folder.isEmpty() || folder == output_dir_->text()) return;
-  const QSignalBlocker block(output_dir_);
-  output_dir_->setText(folder);
+  ShowStoredOutputDir();
+  RefreshDestinations(true);
 }
 
 }  // namespace kestrel::ui

@@ -85,6 +85,7 @@ void MainWindow::StartConversion() {
 
 void MainWindow::OnRunStarted() {
   UpdateButtons();
+  ShowStoredOutputDir();  // the run may have used the default folder instead
   progress_->BeginRun(jobs::ExpectedLengths(jobs_, run_->TaskRows()));
   progress_->show();
   SetStatus(QStringLiteral("Converting %1 files…").arg(run_->TaskRows().size()));
@@ -131,6 +132,7 @@ void MainWindow::OnRunEnded() {
   progress_->CloseAtRunEnd();
   cancelling_ = false;
   UpdateButtons();
+  ShowWrittenFiles();
   const std::vector<jobs::TReportLine> lines = jobs::ReportLines(jobs_, run_->RunRows());
   QString details;
   int not_converted = 0;

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "settings/profile_table.h"
 #include "tests/support/fixtures.h"
 #include "ui/format/picker_row_delegate.h"
 #include "ui/format/profile_picker_box.h"
@@ -132,6 +133,18 @@ int PickerRowOf(const ui::PickerListModel& model, const QString& text) {
 
 bool PickProfile(ui::MainWindow& window, const QString& category, const QString& profile) {
   return PickProfile(window.Picker(), category, profile);
+}
+
+bool PickProfile(ui::MainWindow& window, int code) {
+  for (const settings::ListedProfile& listed : settings::ListedProfiles()) {
+    if (listed.code != code) continue;
+    const settings::CategoryRow& category =
+        settings::PickerTable()[static_cast<size_t>(listed.table_row)];
+    return PickProfile(window.Picker(),
+                       QString::fromUtf8(category.label.data(), category.label.size()),
+                       QString::fromUtf8(listed.name.data(), listed.name.size()));
+  }
+  return false;
 }
 
 bool PickProfile(ui::ProfilePickerBox* picker, const QString& category, const QString& profile) {

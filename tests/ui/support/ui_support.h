@@ -86,6 +86,8 @@ void TypeAndLeave(QComboBox* box, const QString& text);
 // open, and clicks the profile row. False when a row is missing.
 bool PickProfile(ui::ProfilePickerBox* picker, const QString& category, const QString& profile);
 bool PickProfile(ui::MainWindow& window, const QString& category, const QString& profile);
+// The same for the profile of that code, under the first category that lists it.
+bool PickProfile(ui::MainWindow& window, int code);
 // A drag entering `target` and the drop of these local files on it, as a file manager
 // sends them.
 void DropFiles(QWidget* target, const QStringList& paths);
