@@ -157,6 +157,31 @@ class PreferencesDialogTest : public QObject {
     QCOMPARE(desktop_.folders, QStringList{QString::fromStdString(folder_ + "/snaps")});
     QVERIFY(QFileInfo(QString::fromStdString(folder_ + "/snaps")).isDir());
   }
+
+  // A typed folder is stored on Enter, a bad one refused with its reason; Return in the box
+  // never closes the dialog.
+  void typedFolderIsCheckedAndReturnKeepsTheDialog() {
+    ui::PreferencesDialog& dialog = Open("prefs_typed");
+    QLineEdit* box = dialog.FolderBox();
+    auto type = [&](const std::string& text) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClick(box, Qt::Key_Backspace);
+      QTest::keyClicks(box, QString::fromStdString(text));
+      QTest::keyClick(box, Qt::Key_Return);
+    };
+    type(folder_ + "/typed");
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(Stored("SnapOutPutDir"), folder_ + "/typed");
+    QVERIFY(dialogs_.messages.isEmpty());
+    type("not/absolute");
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(Stored("SnapOutPutDir"), folder_ + "/typed");
+    QCOMPARE(box->text(), QString::fromStdString(folder_ + "/typed"));
+    QCOMPARE(dialogs_.messages.size(), 1);
+    QVERIFY2(dialogs_.messages[0].text.contains("cannot be the snapshot folder"),
+             qPrintable(dialogs_.messages[0].text));
+  }
 };
 
 }  // namespace kestrel::uitest

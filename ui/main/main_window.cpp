@@ -80,6 +80,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
 
 MainWindow::~MainWindow() {
   ShutDownParts();
+  // The focus leaving the folder box as it goes is not a typed folder.
+  output_dir_->disconnect(this);
   // The views go before the list they show.
   delete takeCentralWidget();
 }

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "settings/output_folder.h"
 #include "settings/settings_keys.h"
 #include "ui/common/dialog_service.h"
 #include "ui/common/open_folder.h"
@@ -76,7 +77,11 @@ PreferencesDialog::PreferencesDialog(settings::IniFile& settings, QWidget* paren
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
   layout->addLayout(buttons);
-  ok_->setDefault(true);
+  // Return in a field finishes what is typed there; it never closes the dialog.
+  for (QPushButton* button : {browse_, open_, default_, ok_, cancel_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
   resize(480, 390);
 
   SetFolderChooser([this](const QString& current) {
@@ -98,12 +103,9 @@ QWidget* PreferencesDialog::BuildSnapshotGroup() {
   auto* grid = new QGridLayout(group);
   auto* folder_label = new QLabel(QStringLiteral("Snapshot folder:"), group);
   folder_label->setBuddy(folder_);
-  folder_->setReadOnly(true);
   folder_->setAccessibleName(QStringLiteral("Snapshot folder"));
-  folder_->setBackgroundRole(QPalette::Midlight);
-  QPalette palette = folder_->palette();
-  palette.setColor(QPalette::Base, palette.color(QPalette::Midlight));
-  folder_->setPalette(palette);
+  folder_->setToolTip(QStringLiteral("Type a folder and press Enter, or choose one with Browse"));
+  connect(folder_, &QLineEdit::editingFinished, this, &PreferencesDialog::FolderTyped);
   grid->addWidget(folder_label, 0, 0);
   grid->addWidget(folder_, 0, 1, 1, 2);
   auto* folder_buttons = new QHBoxLayout;
@@ -261,19 +263,46 @@ void PreferencesDialog::QualityChanged(int value) {
   quality_spin_->setValue(value);
 }
 
+PreferencesDialog::~PreferencesDialog() {
+  // The focus leaving the folder box as it goes is not a typed folder.
+  folder_->disconnect(this);
+}
+
 void PreferencesDialog::Browse() {
   const QString chosen = choose_folder_(folder_->text());
-  if (chosen.isEmpty() || chosen == folder_->text()) return;
+  if (chosen.isEmpty() || chosen.toStdString() == preferences_.snapshot_folder) return;
+  StoreFolder(chosen);
+}
+
+// A typed folder is checked on Enter and when the box is left: one that cannot be used is
+// refused with the reason, and the box shows the stored folder again.
+void PreferencesDialog::FolderTyped() {
+  const QString typed = folder_->text();
+  if (typed.toStdString() == preferences_.snapshot_folder) return;
+  const settings::TypedFolder check = settings::CheckTypedFolder(typed.toStdString());
+  if (!check.ok()) {
+    folder_->setText(QString::fromStdString(preferences_.snapshot_folder));
+    ShowMessage(this, QStringLiteral("Snapshot folder"),
+                QStringLiteral("\"%1\" cannot be the snapshot folder: %2.")
+                    .arg(typed.trimmed(), QString::fromStdString(check.error)),
+                MessageIcon::kWarning);
+    return;
+  }
+  StoreFolder(QString::fromStdString(check.folder));
+}
+
+void PreferencesDialog::StoreFolder(const QString& folder) {
   if (!settings_.WriteString(settings::kSettingsSection, settings::key::kSnapOutPutDir,
-                             chosen.toStdString())) {
+                             folder.toStdString())) {
+    folder_->setText(QString::fromStdString(preferences_.snapshot_folder));
     ShowMessage(this, QStringLiteral("Warning"),
                 QStringLiteral("The snapshot folder could not be stored. ") +
                     QString::fromStdString(settings_.LastErrMsg()),
                 MessageIcon::kWarning);
     return;
   }
-  preferences_.snapshot_folder = chosen.toStdString();
-  folder_->setText(chosen);
+  preferences_.snapshot_folder = folder.toStdString();
+  folder_->setText(folder);
 }
 
 // The stored folder is opened (made first when missing), as snapshots will use it. When

@@ -27,6 +27,7 @@ class PreferencesDialog : public QDialog {
  public:
   // The settings file must outlive the dialog.
   explicit PreferencesDialog(settings::IniFile& settings, QWidget* parent = nullptr);
+  ~PreferencesDialog() override;
 
   // What "&Brows" opens: returns the folder chosen, empty when cancelled. By default the
   // program's folder chooser.
@@ -62,6 +63,8 @@ class PreferencesDialog : public QDialog {
   void SwitchClicked(jobs::TSnapshotSwitch which);
   void QualityChanged(int value);
   void Browse();
+  void FolderTyped();
+  void StoreFolder(const QString& folder);
   void OpenFolder();
   void Store();
 
