@@ -113,6 +113,7 @@ class MainWindow : public QMainWindow {
   const QString& FormatName() const { return format_name_; }
   // The hidden log: start-up failures that no box reports (library loading).
   const QStringList& Log() const { return log_; }
+  void AddToLog(const QString& line) { log_ << line; }
 
   // The commands of the menus and buttons.
   void AddWithDialog();
