@@ -32,6 +32,10 @@ class TTrimEditor {
   // position 0 or before.
   bool SetStart(std::int64_t position_us);
   bool SetEnd(std::int64_t position_us);
+  // A time typed into the start or end box, already checked to lie within the file; 0
+  // is a time like any other here.
+  void TypeStart(std::int64_t time_us) { start_us_ = time_us; }
+  void TypeEnd(std::int64_t time_us) { end_us_ = time_us; }
   // Reset and Default: the whole file.
   void Reset();
 

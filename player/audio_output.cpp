@@ -122,6 +122,7 @@ bool SendAudioPacket(PlaybackContext& ctx) {
     ctx.AudioInputDone = ctx.AudioFinished = false;
     std::lock_guard lock(ctx.ClockMutex);
     ctx.AudioFlushSerial = packet->pos;
+    ctx.AudioSkipUntil = ctx.SeekShowFrom;
     // The stream's first flush comes before any sound: the clock keeps the file's start.
     if (ctx.AudioDecoded) ctx.AudioClockPlaced = false;
   } else {
@@ -140,11 +141,31 @@ bool SendAudioPacket(PlaybackContext& ctx) {
   return true;
 }
 
+// After a seek, a frame whose sound ends before the seek's target is dropped; the first
+// one that does not ends the dropping.
+bool EndsBeforeSeekTarget(PlaybackContext& ctx, const AVFrame& frame) {
+  if (ctx.AudioSkipUntil == kNoSeekTarget) return false;
+  const std::int64_t timestamp = frame.best_effort_timestamp;
+  if (timestamp != AV_NOPTS_VALUE && frame.sample_rate > 0) {
+    const double end = timestamp * av_q2d(ctx.AudioSt->time_base) +
+                       static_cast<double>(frame.nb_samples) / frame.sample_rate;
+    if (end <= ctx.AudioSkipUntil + kTimestampJitter) return true;
+  }
+  ctx.AudioSkipUntil = kNoSeekTarget;
+  return false;
+}
+
 // Decodes the next chunk of sound into ctx.AudioBuffer; its size in bytes, or -1.
 int DecodeAudioChunk(PlaybackContext& ctx) {
   for (;;) {
-    if (ctx.AudioFrameReady || ReceiveAudioFrame(ctx)) {
+    if (!ctx.AudioFrameReady && ReceiveAudioFrame(ctx)) {
+      if (EndsBeforeSeekTarget(ctx, *ctx.AudioFrame)) {
+        av::av_frame_unref(ctx.AudioFrame);
+        continue;
+      }
       ctx.AudioFrameReady = true;
+    }
+    if (ctx.AudioFrameReady) {
       const int silence = SilenceBefore(ctx, *ctx.AudioFrame);
       if (silence > 0) {
         std::memset(ctx.AudioBuffer.data(), 0, static_cast<std::size_t>(silence));

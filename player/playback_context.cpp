@@ -8,7 +8,8 @@ PlaybackContext::PlaybackContext(TCustomPlayer* owner)
     : Player(owner),
       AudioBuffer(kAudioBufferBytes),
       AudioFrame(av::av_frame_alloc()),
-      SampleRing(new std::atomic<std::int16_t>[kSampleRingSize]) {
+      SampleRing(new std::atomic<std::int16_t>[kSampleRingSize]),
+      VideoHeld(av::av_frame_alloc()) {
   for (int i = 0; i < kSampleRingSize; ++i) SampleRing[i].store(0, std::memory_order_relaxed);
 }
 
@@ -16,6 +17,7 @@ PlaybackContext::~PlaybackContext() {
   FreePictures(*this);
   FreeSubtitleQueue(*this);
   av::av_frame_free(&AudioFrame);
+  av::av_frame_free(&VideoHeld);
   av::swr_free(&Resampler);
 }
 

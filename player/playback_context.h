@@ -53,6 +53,8 @@ constexpr double kSyncThreshold = 0.01;
 constexpr double kNoSyncThreshold = 10;
 // Timestamps rounded to the container's unit stray from the samples' own time by this much.
 constexpr double kTimestampJitter = 0.002;
+// No seek target to decode up to.
+constexpr double kNoSeekTarget = -1e18;
 
 // One picture of the picture queue: a reference to the planar YUV 4:2:0 picture to show
 // (the filter graph's, or a copy the hook painted on), at the size the display was made
@@ -104,6 +106,11 @@ struct PlaybackContext {
   std::atomic<int> SeekFlags{0};
   std::atomic<std::int64_t> SeekTarget{0};
   std::atomic<std::int64_t> SeekRange{0};
+  // A seek shows the picture and plays the sound at its target, not at the key picture
+  // before it: the decoders drop what ends before this time (seconds on the stream's
+  // clock; kNoSeekTarget for byte and any-frame seeks). The read thread sets it before it
+  // queues the flush packets; each decoding thread takes it when it meets its flush.
+  std::atomic<double> SeekShowFrom{kNoSeekTarget};
 
   // Streams (-1 when none).
   std::atomic<int> AudioStream{-1};
@@ -171,6 +178,7 @@ struct PlaybackContext {
   std::atomic<bool> AudioInputDone{false};
   std::atomic<bool> AudioFinished{false};
   AVFrame* AudioFrame = nullptr;
+  double AudioSkipUntil = kNoSeekTarget;  // audio path: frames ending before it are dropped
   SwrContext* Resampler = nullptr;
   int ResamplerFormat = -1;
   int ResamplerRate = 0;
@@ -234,6 +242,10 @@ struct PlaybackContext {
   std::atomic<bool> VideoFinished{false};
 
   double SkipAccumulator = 0;  // video thread
+  // Video thread: after a seek, pictures ending before VideoSkipUntil are not shown; the
+  // last of them is held, to be shown when the input ends before the target.
+  double VideoSkipUntil = kNoSeekTarget;
+  AVFrame* VideoHeld = nullptr;
 
   // Refresh pacing: one refresh event in flight at a time; between events the refresh
   // thread sleeps until the next picture is due or something changes the queue.

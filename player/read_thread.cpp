@@ -293,6 +293,8 @@ void PerformSeek(PlaybackContext& ctx) {
     PlayerLog(llError, FormatText("%s: error while seeking", ctx.FileName.c_str()));
     if (ctx.VideoStream >= 0) ctx.Player->FrameReadyEvent().Set();
   } else {
+    const bool exact = (flags & (AVSEEK_FLAG_BYTE | AVSEEK_FLAG_ANY)) == 0;
+    ctx.SeekShowFrom = exact ? static_cast<double>(target) / AV_TIME_BASE : kNoSeekTarget;
     FlushAfterSeek(ctx);
   }
   ctx.EofReported = false;

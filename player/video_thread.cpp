@@ -77,6 +77,8 @@ void HandleFlush(PlaybackContext& ctx) {
     ctx.SkipRatio = 1;
   }
   ctx.SkipAccumulator = 0;
+  ctx.VideoSkipUntil = ctx.SeekShowFrom;
+  av::av_frame_unref(ctx.VideoHeld);
   ctx.DecoderFlushed = true;
 }
 
@@ -98,6 +100,25 @@ std::int64_t PictureTimestamp(PlaybackContext& ctx, const AVFrame* frame) {
   }
   if (frame->pkt_dts != AV_NOPTS_VALUE) return frame->pkt_dts;
   return frame->pts;
+}
+
+// After a seek, a picture that ends before the seek's target is held back instead of
+// shown (replacing the one held before); the first picture that does not ends the
+// holding. Pictures decode from the key picture before the target, so the first one shown
+// is the one on screen at the target.
+bool HeldBeforeSeekTarget(PlaybackContext& ctx, AVFrame* frame, double frame_duration) {
+  if (ctx.VideoSkipUntil == kNoSeekTarget) return false;
+  if (frame->pts != AV_NOPTS_VALUE) {
+    const double end = frame->pts * av_q2d(ctx.VideoSt->time_base) + frame_duration;
+    if (end <= ctx.VideoSkipUntil + kTimestampJitter) {
+      av::av_frame_unref(ctx.VideoHeld);
+      av::av_frame_move_ref(ctx.VideoHeld, frame);
+      return true;
+    }
+  }
+  ctx.VideoSkipUntil = kNoSeekTarget;
+  av::av_frame_unref(ctx.VideoHeld);
+  return false;
 }
 
 // Skips pictures while the display falls behind; true when the picture is to be shown.
@@ -256,9 +277,15 @@ void VideoThreadMain(PlaybackContext* context) {
     if (got < 0) break;
     if (got == 0) continue;
     if (got == kDecoderDrained) {
+      // The input ended before the seek's target: its last picture is the one shown.
+      ctx.VideoSkipUntil = kNoSeekTarget;
+      if (ctx.VideoHeld->buf[0] && !FilterPicture(ctx, ctx.VideoHeld, filtered, frame_duration))
+        break;
+      av::av_frame_unref(ctx.VideoHeld);
       if (!FinishVideo(ctx, filtered, frame_duration)) break;
       continue;
     }
+    if (HeldBeforeSeekTarget(ctx, frame, frame_duration)) continue;
     const bool ok = FilterPicture(ctx, frame, filtered, frame_duration);
     av::av_frame_unref(frame);
     if (!ok) break;

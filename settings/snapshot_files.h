@@ -1,5 +1,6 @@
-// The files a snapshot writes: fixed names in a fixed order, each written when both of
-// its switches (size and format) are on. A new snapshot overwrites the previous one.
+// The files a snapshot writes: their base names in a fixed order, each written when both
+// of its switches (size and format) are on. Each snapshot numbers its set so that none
+// replaces an earlier one (jobs/snapshot_names.h).
 #pragma once
 
 #include <string>

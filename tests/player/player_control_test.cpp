@@ -106,6 +106,48 @@ TEST_F(PlayerControlTest, SeekPastTheEndIsClampedToTheDuration) {
   EXPECT_LE(player_.CurrentPosition(), recorder.Duration());
 }
 
+// A seek shows the picture at the asked time however far apart the key pictures are: the
+// pictures from the key picture before it are decoded but not shown, and the sound starts
+// at the target too, so playing on from there goes on at once.
+TEST_F(PlayerControlTest, SeekShowsThePictureAtTheTargetWhateverTheKeyPictureInterval) {
+  constexpr std::int64_t kTarget = 5000000;
+  constexpr std::int64_t kFrame = 40000;  // 25 pictures a second
+  for (const int interval : {1, 25, 250}) {
+    SCOPED_TRACE("key picture every " + std::to_string(interval) + " pictures");
+    const std::string clip = test::MakeFixture(
+        "seek_keys_" + std::to_string(interval) + ".mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 "
+        "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=12 -ac 2 -c:v libx264 "
+        "-preset ultrafast -pix_fmt yuv420p -sc_threshold 0 -g " +
+            std::to_string(interval) + " -keyint_min " + std::to_string(interval) + " -c:a aac");
+    MemorySurface surface(320, 240);
+    TMediaPlayer player;
+    ASSERT_TRUE(player.Open(clip, &surface)) << player.LastErrMsg();
+    test::SleepMs(300);
+    player.Pause();
+    const std::size_t shown_before = surface.PresentedPTS().size();
+    player.Seek(kTarget, 0, true);
+    std::int64_t pts = -1;
+    for (int i = 0; i < 500 && pts < kTarget - kFrame; ++i) {
+      test::SleepMs(10);
+      player.CurrentFrameWithPTS(pts);
+    }
+    EXPECT_NEAR(pts, kTarget, kFrame);
+    EXPECT_NEAR(player.CurrentPosition(), kTarget, kFrame);
+    // Nothing from between the key picture and the target was shown on the way (pictures of
+    // the first second, where playback was paused, may still be drawn).
+    const std::vector<std::int64_t> shown = surface.PresentedPTS();
+    ASSERT_GT(shown.size(), shown_before);
+    for (std::size_t i = shown_before; i < shown.size(); ++i)
+      EXPECT_TRUE(shown[i] < 1000000 || shown[i] >= kTarget - kFrame) << shown[i];
+
+    player.Resume();
+    for (int i = 0; i < 500 && player.CurrentPosition() < kTarget + 500000; ++i) test::SleepMs(10);
+    EXPECT_GE(player.CurrentPosition(), kTarget + 500000);
+    player.Stop(true);
+  }
+}
+
 // A window that rewinds at the end: the seek to the start and the pause right after it
 // leave the first pictures on screen and the position there, though the sound had ended.
 TEST_F(PlayerControlTest, SeekToTheStartAndPauseAtTheEndShowTheStart) {

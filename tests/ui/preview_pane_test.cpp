@@ -264,6 +264,8 @@ class PreviewPaneTest : public QObject {
                                                    {"jpgCmp", "90"}});
     QVERIFY(Play(SmallClip("pane_clip.mkv", 4)));
     QTRY_VERIFY_WITH_TIMEOUT(pane.Display()->PaintedFrames() > 0, 5000);
+    // Two snapshots leave two sets: the second is numbered, nothing is replaced.
+    QTest::mouseClick(pane.SnapshotButton(), Qt::LeftButton);
     QTest::mouseClick(pane.SnapshotButton(), Qt::LeftButton);
     QVERIFY2(dialogs_.messages.isEmpty(), qPrintable(dialogs_.Texts().join('\n')));
 
@@ -272,24 +274,39 @@ class PreviewPaneTest : public QObject {
       written << QString::fromStdString(entry.path().filename().string());
     written.sort();
     QStringList expected = files;
+    for (const QString& name : files) expected << QString(name).replace(".", "_1.");
     expected.sort();
     QCOMPARE(written, expected);
-    for (const QString& name : files) {
+    const QSize area = pane.Display()->size();
+    for (const QString& name : expected) {
       const QImage image(QString::fromStdString(folder + "/") + name);
       QVERIFY2(!image.isNull(), qPrintable(name));
-      const QSize size =
-          name.contains(QLatin1String("full")) ? QSize(160, 120) : pane.Display()->size();
-      QCOMPARE(image.size(), size);
+      if (name.contains(QLatin1String("full"))) {
+        QCOMPARE(image.size(), QSize(160, 120));
+      } else {
+        // The small picture fills the display one way and keeps the picture's 4:3 shape.
+        QVERIFY2(image.width() == area.width() || image.height() == area.height(),
+                 qPrintable(name));
+        QVERIFY2(std::abs(image.width() * 3 - image.height() * 4) <= 4, qPrintable(name));
+      }
       // The test picture's colours are there, not a blank picture.
       QVERIFY(image.pixelColor(image.width() / 8, image.height() / 3).saturation() > 100);
     }
+    // The line under the controls names the last set; its link opens the folder.
+    QVERIFY(pane.SnapshotLine()->isVisible());
+    QVERIFY2(pane.SnapshotLine()->text().startsWith(QStringLiteral("Snapshot saved: ") +
+                                                    QString(files[0]).replace(".", "_1.")),
+             qPrintable(pane.SnapshotLine()->text()));
+    QVERIFY(pane.SnapshotLine()->text().contains(QString::fromStdString(folder)));
+    QVERIFY(desktop_.folders.isEmpty());
+    emit pane.SnapshotLine()->linkActivated(QStringLiteral("folder"));
     QCOMPARE(desktop_.folders, QStringList{QString::fromStdString(folder)});
   }
 
-  // A folder that cannot be made gives way to the default folder with a warning; a file
-  // that cannot be written is reported, the files after it are not written and the folder
-  // is not opened.
-  void snapshotFallsBackAndStopsAtAFileItCannotWrite() {
+  // A folder that cannot be made gives way to the default folder with a warning; a name
+  // taken there (even by a folder) is skipped, never replaced. A file that cannot be
+  // written is reported, the files after it are not written and no line is shown.
+  void snapshotFallsBackSkipsTakenNamesAndStopsAtAFileItCannotWrite() {
     const std::string home = test::TempDir() + "/pane_home";
     fs::remove_all(home);
     fs::create_directories(home + "/videoconverter/Snapshot_small.bmp");  // in the way
@@ -300,24 +317,39 @@ class PreviewPaneTest : public QObject {
     fs::remove_all(blocked);
     { std::ofstream(blocked) << "a file"; }
     ui::PreviewPane& pane =
-        Open("pane_snapshot_fail", {{"SnapOutPutDir", (blocked + "/shots").c_str()}});
+        Open("pane_snapshot_fallback", {{"SnapOutPutDir", (blocked + "/shots").c_str()},
+                                        {"snapFullSize", "1"},
+                                        {"snapSmallSize", "1"},
+                                        {"snapBmp", "1"},
+                                        {"snapJpg", "0"}});
     QVERIFY(Play(SmallClip("pane_clip.mkv", 4)));
     QTRY_VERIFY_WITH_TIMEOUT(pane.Display()->PaintedFrames() > 0, 5000);
     QTest::mouseClick(pane.SnapshotButton(), Qt::LeftButton);
     setenv("HOME", saved_home.c_str(), 1);
 
-    QCOMPARE(dialogs_.messages.size(), 2);
+    QCOMPARE(dialogs_.messages.size(), 1);
     QCOMPARE(dialogs_.messages[0].title, QStringLiteral("Warning"));
     QCOMPARE(dialogs_.messages[0].text,
              QString::fromStdString("Cannot create output directory:" + blocked +
                                     "/shots.It will create default directory " + home +
                                     "/videoconverter!"));
-    QVERIFY(dialogs_.messages[1].text.startsWith(QString::fromStdString(
-        "Cannot write the snapshot file " + home + "/videoconverter/Snapshot_small.bmp")));
-    QCOMPARE(dialogs_.messages[1].icon, ui::MessageIcon::kError);
     QCOMPARE(Stored("SnapOutPutDir"), home + "/videoconverter");
-    QVERIFY(!QImage(QString::fromStdString(home + "/videoconverter/Snapshot_full.bmp")).isNull());
-    QVERIFY(!fs::exists(home + "/videoconverter/Snapshot_full.jpg"));
+    QVERIFY(fs::is_directory(home + "/videoconverter/Snapshot_small.bmp"));
+    QVERIFY(!fs::exists(home + "/videoconverter/Snapshot_full.bmp"));
+    for (const char* name : {"Snapshot_full_1.bmp", "Snapshot_small_1.bmp"})
+      QVERIFY2(!QImage(QString::fromStdString(home + "/videoconverter/" + name)).isNull(), name);
+
+    // A folder nobody may write in, root included.
+    dialogs_.messages.clear();
+    pane.SnapshotLine()->hide();
+    settings_->WriteString(settings::kSettingsSection, "SnapOutPutDir", "/proc/self");
+    QTest::mouseClick(pane.SnapshotButton(), Qt::LeftButton);
+    QCOMPARE(dialogs_.messages.size(), 1);
+    QVERIFY2(dialogs_.messages[0].text.startsWith(
+                 QStringLiteral("Cannot write the snapshot file /proc/self/Snapshot_full.bmp")),
+             qPrintable(dialogs_.messages[0].text));
+    QCOMPARE(dialogs_.messages[0].icon, ui::MessageIcon::kError);
+    QVERIFY(!pane.SnapshotLine()->isVisible());
     QVERIFY(desktop_.folders.isEmpty());
   }
 

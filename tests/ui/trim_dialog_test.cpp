@@ -1,5 +1,6 @@
 // The trim dialog on a real clip: marks set with the keys while paused and stepping, the
 // span on the bar, Ok storing the span and the row's "Trimmed Length", reopening.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -125,6 +126,76 @@ class TrimDialogTest : public QObject {
     QTest::mouseClick(dialog_->Controls()->PlayButton(), Qt::LeftButton);
     QVERIFY(dialog_->Controls()->PauseButton()->isEnabled());
     QVERIFY(WaitUntil([&] { return Position() > 500000; }, 10000));
+  }
+
+  // Typed times are taken on Return or on leaving the box; a bad one is refused with a
+  // sentence and the box shows the time kept. Return never closes the dialog.
+  void typedTimesAreTakenAndBadOnesRefused_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<qint64>("start");     // -1: refused, the start stays at 0
+    QTest::addColumn<QString>("refusal");  // how the sentence begins
+    const QString help =
+        QStringLiteral("Type a time as H:MM:SS.mmm or in seconds, e.g. 0:01:02.500 or 62.5.");
+    QTest::newRow("clock") << "0:00:01.500" << qint64(1500000) << QString();
+    QTest::newRow("seconds") << "2.25" << qint64(2250000) << QString();
+    QTest::newRow("words") << "two" << qint64(-1) << help;
+    // The clip lasts a little over 5 s.
+    QTest::newRow("past the end") << "9" << qint64(-1)
+                                  << QStringLiteral(
+                                         "The time is past the end of the file (00:00:05.");
+  }
+  void typedTimesAreTakenAndBadOnesRefused() {
+    QFETCH(QString, typed);
+    QFETCH(qint64, start);
+    QFETCH(QString, refusal);
+    Open();
+    QVERIFY(WaitForPictures(dialog_->Surface(), 1));
+    QLineEdit* box = dialog_->StartBox();
+    QVERIFY(!box->isReadOnly());
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(dialog_->isVisible());
+    QCOMPARE(dialog_->RefusalLine()->isVisible(), start < 0);
+    QVERIFY2(dialog_->RefusalLine()->text().startsWith(refusal) &&
+                 dialog_->RefusalLine()->text().isEmpty() == refusal.isEmpty(),
+             qPrintable(dialog_->RefusalLine()->text()));
+    const std::int64_t kept = start < 0 ? 0 : start;
+    QCOMPARE(dialog_->Editor().Start(), kept);
+    QCOMPARE(box->text(), QString::fromStdString(FormatTime(kept)));
+    // The end box takes a time on leaving it, too.
+    dialog_->EndBox()->setFocus();
+    dialog_->EndBox()->selectAll();
+    QTest::keyClicks(dialog_->EndBox(), "4");
+    dialog_->PreviewWidget()->setFocus();
+    QCOMPARE(dialog_->Editor().End(), 4 * kSecond);
+    QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+    QCOMPARE(row_.Record.TrimStart, kept);
+    QCOMPARE(row_.Record.TrimLength, 4 * kSecond - kept);
+  }
+
+  // The dialog opens with the focus on the preview, where the arrow keys step playback
+  // (a step lands on its time, not on a key picture).
+  void arrowKeysStepFromWhereTheFocusStarts() {
+    Open();
+    QVERIFY(WaitForPictures(dialog_->Surface(), 1));
+    QTest::mouseClick(dialog_->Controls()->PauseButton(), Qt::LeftButton);
+    QTRY_VERIFY(dialog_->Player().Paused());
+    QCOMPARE(QApplication::focusWidget(), dialog_->PreviewWidget());
+    const std::int64_t before = Position();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(WaitUntil([&] { return std::abs(Position() - (before + kSecond)) < 50000; }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QVERIFY(WaitUntil([&] { return std::abs(Position() - before) < 50000; }, 5000));
+  }
+
+  // The buttons beside the boxes say what they do.
+  void theSetButtonsSayWhatTheyDo() {
+    Open();
+    QCOMPARE(dialog_->SetStartButton()->text(), QStringLiteral("Set to current position"));
+    QCOMPARE(dialog_->SetEndButton()->text(), QStringLiteral("Set to current position"));
+    QVERIFY(!dialog_->OkButton()->isDefault());
   }
 
   void aFileThatDoesNotPlayStoresNothing() {

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -99,6 +100,34 @@ class WatermarkDialogTest : public QObject {
     QCOMPARE(row_.Record.TextHoriz, 50);
     QCOMPARE(row_.Record.TextX, 320);
     QCOMPARE(row_.Record.TextY, 0);
+  }
+
+  // A position typed in percent moves its slider; anything else is refused with a
+  // sentence and the box shows the value kept. Return never closes the dialog.
+  void typedPercentagesAreTakenAndBadOnesRefused() {
+    Open();
+    QLineEdit* box = dialog_->NumberBox(&TItemEffects::TextVert);
+    QVERIFY(box && !box->isReadOnly());
+    const struct {
+      const char* typed;
+      int kept;
+      bool refused;
+    } cases[] = {{"30", 30, false}, {"75 %", 75, false}, {"150", 75, true}, {"half", 75, true}};
+    for (const auto& c : cases) {
+      box->setFocus();
+      box->selectAll();
+      QTest::keyClicks(box, c.typed);
+      QTest::keyClick(box, Qt::Key_Return);
+      QVERIFY(dialog_->isVisible());
+      QCOMPARE(dialog_->Slider(&TItemEffects::TextVert)->value(), c.kept);
+      QCOMPARE(box->text(), QString::number(c.kept));
+      QCOMPARE(dialog_->RefusalLine()->isVisible(), c.refused);
+      if (c.refused)
+        QCOMPARE(dialog_->RefusalLine()->text(),
+                 QStringLiteral("Type a whole number from 0 to 100 (percent)."));
+    }
+    QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+    QCOMPARE(row_.Record.TextVert, 75);
   }
 
   void untouchedOkStoresTheNewJobsValues() {

@@ -1,11 +1,12 @@
 #include "ui/common/snapshot_writer.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include "app/exception_report.h"
+#include "jobs/snapshot_names.h"
 #include "settings/output_folder.h"
 #include "settings/settings_keys.h"
 #include "settings/snapshot_files.h"
@@ -30,17 +31,17 @@ QByteArray Encode(const QImage& picture, settings::TSnapshotFormat format, int q
   return bytes;
 }
 
-// Writes the whole file or leaves what was there; the reason when it fails.
-QString WriteFile(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-  if (file.write(bytes) != bytes.size()) {
-    const QString reason = file.errorString();
-    file.cancelWriting();
-    return reason;
-  }
-  if (!file.commit()) return file.errorString();
-  return {};
+// Writes a new file, never over one that is there; a file that could not be written
+// whole is removed. The reason when it fails.
+QString WriteNewFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.errorString();
+  const bool written = file.write(bytes) == bytes.size() && file.flush();
+  const QString reason = file.errorString();
+  file.close();
+  if (written && file.error() == QFileDevice::NoError) return {};
+  file.remove();
+  return reason.isEmpty() ? file.errorString() : reason;
 }
 
 // Shown the way the program reports an error nobody expected: the application's title,
@@ -75,12 +76,24 @@ SnapshotResult SaveSnapshot(settings::IniFile& settings, const QImage& full, con
 
   const settings::SnapshotSettings snap = settings::ReadSnapshotSettings(settings);
   const int quality = settings::SnapshotJpegQuality(snap);
-  for (const settings::TSnapshotFile& file : settings::SnapshotFiles(snap)) {
-    const QString path = QString::fromStdString(settings::SnapshotPath(folder.folder, file.name));
+  const std::vector<settings::TSnapshotFile> files = settings::SnapshotFiles(snap);
+  std::vector<std::string> names;
+  for (const settings::TSnapshotFile& file : files) names.push_back(file.name);
+  std::string naming_error;
+  const std::vector<std::string> paths =
+      jobs::FreeSnapshotPaths(folder.folder, names, naming_error);
+  if (!naming_error.empty()) {
+    result.error = QString::fromStdString(naming_error);
+    ReportError(parent, result.error);
+    return result;
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    const settings::TSnapshotFile& file = files[i];
+    const QString path = QString::fromStdString(paths[i]);
     const QImage& picture = file.picture == settings::TSnapshotPicture::kFull ? full : small;
     QString reason;
     const QByteArray bytes = Encode(picture, file.format, quality, reason);
-    if (reason.isEmpty()) reason = WriteFile(path, bytes);
+    if (reason.isEmpty()) reason = WriteNewFile(path, bytes);
     if (!reason.isEmpty()) {
       result.error = QStringLiteral("Cannot write the snapshot file %1: %2").arg(path, reason);
       ReportError(parent, result.error);

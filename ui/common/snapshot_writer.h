@@ -1,5 +1,6 @@
-// Saving a snapshot: a full-size and a small picture written as BMP and JPEG files of
-// fixed names into the snapshot folder, as the settings file's switches choose. Used by
+// Saving a snapshot: a full-size and a small picture written as BMP and JPEG files into
+// the snapshot folder, as the settings file's switches choose, under names no earlier
+// snapshot holds (jobs/snapshot_names.h). Used by
 // the preview pane and the progress window.
 #pragma once
 
@@ -23,8 +24,8 @@ struct SnapshotResult {
 // Checks the snapshot folder ("SnapOutPutDir"; one that cannot be created is replaced by
 // the default folder with the warning shown, and the replacement stored), then writes
 // each chosen file in turn. A file that cannot be written is reported in a message box
-// and the files after it are not written. An existing file is replaced only once its new
-// contents are complete, so a failed write leaves the previous snapshot whole.
+// and the files after it are not written. No existing file is ever replaced; a file that
+// could not be written whole is removed.
 SnapshotResult SaveSnapshot(settings::IniFile& settings, const QImage& full, const QImage& small,
                             QWidget* parent);
 

@@ -27,7 +27,6 @@ EditDialogButtons LayOutEditDialog(QDialog* dialog, const EditDialogParts& parts
   const EditDialogButtons buttons{new QPushButton(QStringLiteral("&Default"), dialog),
                                   new QPushButton(QStringLiteral("Ok"), dialog),
                                   new QPushButton(QStringLiteral("Cancel"), dialog)};
-  buttons.ok->setDefault(true);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(buttons.default_button);
   bottom->addStretch(1);
@@ -43,7 +42,15 @@ EditDialogButtons LayOutEditDialog(QDialog* dialog, const EditDialogParts& parts
   dialog->resize(615, 435);
   QObject::connect(buttons.ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(buttons.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+  KeepReturnInFields(dialog);
   return buttons;
+}
+
+void KeepReturnInFields(QDialog* dialog) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    button->setDefault(false);
+    button->setAutoDefault(false);
+  }
 }
 
 }  // namespace kestrel::ui

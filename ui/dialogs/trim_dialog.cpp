@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "jobs/dialog_texts.h"
+#include "jobs/typed_values.h"
 #include "medialib/text_utils.h"
 #include "ui/dialogs/edit_dialog_frame.h"
 #include "ui/dialogs/position_bar.h"
@@ -22,7 +23,6 @@ namespace {
 
 QLineEdit* TimeBox(const QString& name, QWidget* parent) {
   auto* box = new QLineEdit(QStringLiteral("00:00:00"), parent);
-  box->setReadOnly(true);
   // Room for the longest usual time, "00:00:00.000", and a little more.
   box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00.000")) + 12);
   box->setAccessibleName(name);
@@ -45,7 +45,7 @@ TrimDialog::TrimDialog(jobs::TJobRow& row, std::string library_folder, QWidget* 
   renderer_.SetEffects(jobs::ItemEffectsOf(row_.Record));
   widget_->SetPlayer(&player_->Player());
   widget_->setMinimumSize(372, 260);
-  widget_->setFocusPolicy(Qt::NoFocus);
+  widget_->setAccessibleName(QStringLiteral("Preview"));
   controls_ = new PreviewControls(*player_, PreviewControls::TimeStyle::kTime, this);
   source_ = new QLabel(this);
 
@@ -64,6 +64,14 @@ TrimDialog::TrimDialog(jobs::TJobRow& row, std::string library_folder, QWidget* 
           [this](qint64 duration_us) { editor_.Open(duration_us); });
   AddKeys();
   OpenSource();
+  // The arrow keys step playback from the start: the preview holds the focus, not a box
+  // whose text the arrows would move through.
+  widget_->setFocusPolicy(Qt::StrongFocus);
+  widget_->setFocus();
+}
+
+QWidget* TrimDialog::PreviewWidget() const {
+  return widget_;
 }
 
 TrimDialog::~TrimDialog() {
@@ -76,14 +84,16 @@ QWidget* TrimDialog::BuildTrimTab() {
   start_ = TimeBox(QStringLiteral("Start time"), page);
   end_ = TimeBox(QStringLiteral("End time"), page);
   length_ = TimeBox(QStringLiteral("Trim length"), page);
-  length_->setBackgroundRole(QPalette::Midlight);
-  set_start_ = new QPushButton(QStringLiteral("&Ok"), page);
+  length_->setReadOnly(true);
+  length_->setFocusPolicy(Qt::NoFocus);
+  length_->setBackgroundRole(QPalette::Window);
+  set_start_ = new QPushButton(QStringLiteral("Set to current position"), page);
   set_start_->setToolTip(QStringLiteral("Start at the playing position ( [ )"));
-  set_start_->setAccessibleName(QStringLiteral("Set start time"));
-  set_end_ = new QPushButton(QStringLiteral("&Ok"), page);
+  set_start_->setAccessibleName(QStringLiteral("Set start time to current position"));
+  set_end_ = new QPushButton(QStringLiteral("Set to current position"), page);
   set_end_->setToolTip(QStringLiteral("End at the playing position ( ] )"));
-  set_end_->setAccessibleName(QStringLiteral("Set end time"));
-  const QString format = QStringLiteral("(HH:MM:SS)");
+  set_end_->setAccessibleName(QStringLiteral("Set end time to current position"));
+  const QString format = QStringLiteral("(H:MM:SS.mmm or seconds)");
   grid->addWidget(new QLabel(QStringLiteral("Set Start Time:"), page), 0, 0, 1, 2);
   grid->addWidget(start_, 1, 0);
   grid->addWidget(set_start_, 1, 1);
@@ -94,7 +104,13 @@ QWidget* TrimDialog::BuildTrimTab() {
   grid->addWidget(new QLabel(format, page), 5, 0);
   grid->addWidget(new QLabel(QStringLiteral("Trim Length:"), page), 6, 0, 1, 2);
   grid->addWidget(length_, 7, 0);
-  grid->addWidget(new QLabel(format, page), 8, 0);
+  connect(start_, &QLineEdit::editingFinished, this, [this] { TakeTypedTime(start_); });
+  connect(end_, &QLineEdit::editingFinished, this, [this] { TakeTypedTime(end_); });
+  refusal_ = new QLabel(page);
+  refusal_->setWordWrap(true);
+  refusal_->setAccessibleName(QStringLiteral("Typed time refused"));
+  refusal_->hide();
+  grid->addWidget(refusal_, 8, 0, 1, 2);
   reset_ = new QPushButton(QStringLiteral("&Reset"), page);
   grid->addWidget(reset_, 9, 0);
   auto* keys = new QLabel(
@@ -145,6 +161,23 @@ void TrimDialog::MarkStart() {
 
 void TrimDialog::MarkEnd() {
   if (opened_ && editor_.SetEnd(player_->Position())) ShowSpan();
+}
+
+void TrimDialog::TakeTypedTime(QLineEdit* box) {
+  if (!opened_) return;
+  std::string error;
+  const std::optional<std::int64_t> time =
+      jobs::ParseTypedTime(box->text().toStdString(), editor_.Duration(), error);
+  refusal_->setText(QString::fromStdString(error));
+  refusal_->setVisible(!time);
+  if (time) {
+    if (box == start_) {
+      editor_.TypeStart(*time);
+    } else {
+      editor_.TypeEnd(*time);
+    }
+  }
+  ShowSpan();  // a refused text gives way to the time kept
 }
 
 void TrimDialog::ResetSpan() {

@@ -1,7 +1,8 @@
 // The trim dialog ("Trim"): plays a job's source with its marks, effects and crop
 // outline; the user marks where the kept span starts and ends while it plays (buttons,
-// or the keys [ and ]; the arrow keys step), sees both marks on the position bar, and Ok
-// stores the span in the job record and the row's "Trimmed Length" column.
+// or the keys [ and ]; the arrow keys step) or types the times, sees both marks on the
+// position bar, and Ok stores the span in the job record and the row's "Trimmed Length"
+// column.
 #pragma once
 
 #include <QDialog>
@@ -46,6 +47,8 @@ class TrimDialog : public QDialog {
   QPushButton* ResetButton() const { return reset_; }
   QPushButton* OkButton() const { return ok_; }
   QPushButton* CancelButton() const { return cancel_; }
+  QLabel* RefusalLine() const { return refusal_; }
+  QWidget* PreviewWidget() const;
   PreviewControls* Controls() const { return controls_; }
   PreviewPlayer& Player() { return *player_; }
   PreviewSurface& Surface() { return surface_; }
@@ -60,6 +63,7 @@ class TrimDialog : public QDialog {
   void OpenSource();
   void ResetSpan();
   void ShowSpan();
+  void TakeTypedTime(QLineEdit* box);
 
   jobs::TJobRow& row_;
   jobs::TTrimEditor editor_;
@@ -79,6 +83,7 @@ class TrimDialog : public QDialog {
   QPushButton* default_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  QLabel* refusal_ = nullptr;  // why the last typed time was not taken
 };
 
 }  // namespace kestrel::ui

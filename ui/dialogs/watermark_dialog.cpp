@@ -5,6 +5,7 @@
 #include <QFontComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,7 @@
 
 #include "jobs/dialog_texts.h"
 #include "jobs/watermark_values.h"
+#include "ui/dialogs/edit_dialog_frame.h"
 #include "ui/dialogs/preview_controls.h"
 #include "ui/dialogs/preview_player.h"
 #include "ui/player/widget_surface.h"
@@ -46,14 +48,21 @@ WatermarkDialog::WatermarkDialog(jobs::TJobRow& row, std::string library_folder,
 
   ok_ = new QPushButton(QStringLiteral("&Ok"), this);
   cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-  ok_->setDefault(true);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(ok_);
   buttons->addWidget(cancel_);
 
+  refusal_ = new QLabel(this);
+  refusal_->setWordWrap(true);
+  refusal_->setAccessibleName(QStringLiteral("Typed value refused"));
+  refusal_->hide();
+  auto* left = new QVBoxLayout;
+  left->addWidget(tabs_, 1);
+  left->addWidget(refusal_);
+
   auto* top = new QHBoxLayout;
-  top->addWidget(tabs_);
+  top->addLayout(left);
   top->addWidget(BuildPreviewGroup(), 1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
@@ -65,6 +74,7 @@ WatermarkDialog::WatermarkDialog(jobs::TJobRow& row, std::string library_folder,
   ConnectImageControls();
   connect(ok_, &QPushButton::clicked, this, &WatermarkDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &WatermarkDialog::reject);
+  KeepReturnInFields(this);
   OpenSource();
 }
 
@@ -93,6 +103,12 @@ void WatermarkDialog::OpenSource() {
 QSlider* WatermarkDialog::Slider(std::int32_t TItemEffects::*field) const {
   for (const SliderRow& row : sliders_)
     if (row.field == field) return row.slider;
+  return nullptr;
+}
+
+QLineEdit* WatermarkDialog::NumberBox(std::int32_t TItemEffects::*field) const {
+  for (const SliderRow& row : sliders_)
+    if (row.field == field) return row.shown;
   return nullptr;
 }
 

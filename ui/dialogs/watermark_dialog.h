@@ -19,6 +19,7 @@
 class QCheckBox;
 class QComboBox;
 class QFontComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -69,6 +70,9 @@ class WatermarkDialog : public QDialog {
   PreviewControls* Controls() const { return controls_; }
   PreviewPlayer& Player() { return *player_; }
   PreviewSurface& Surface() { return surface_; }
+  // The number box beside a position slider (typed percentages) or alpha's (read-only).
+  QLineEdit* NumberBox(std::int32_t TItemEffects::*field) const;
+  QLabel* RefusalLine() const { return refusal_; }
 
   void accept() override;
   void done(int result) override;
@@ -78,7 +82,7 @@ class WatermarkDialog : public QDialog {
     std::int32_t TItemEffects::*field;
     QSlider* slider;
     QSpinBox* spin;    // the effects' spin boxes
-    QLineEdit* shown;  // the positions' and alpha's read-only numbers
+    QLineEdit* shown;  // the positions' typed percentages, alpha's read-only number
   };
 
   // watermark_tabs.cpp
@@ -92,6 +96,7 @@ class WatermarkDialog : public QDialog {
   void ConnectTextControls();
   void ConnectImageControls();
   void ChooseImage();
+  void TakeTypedPercent(const SliderRow& row);
 
   // watermark_dialog.cpp
   QWidget* BuildPreviewGroup();
@@ -130,6 +135,7 @@ class WatermarkDialog : public QDialog {
   QPushButton* reset_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
+  QLabel* refusal_ = nullptr;  // why the last typed value was not taken
 };
 
 }  // namespace kestrel::ui

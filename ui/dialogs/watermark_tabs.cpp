@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "effects/image_mark.h"
+#include "jobs/typed_values.h"
 #include "jobs/watermark_values.h"
 #include "ui/common/dialog_service.h"
 #include "ui/dialogs/value_spin_box.h"
@@ -52,7 +53,7 @@ QIcon Swatch(std::uint32_t bgr) {
   return QIcon(pixmap);
 }
 
-QLineEdit* NumberBox(QWidget* parent) {
+QLineEdit* MakeNumberBox(QWidget* parent) {
   auto* box = new QLineEdit(parent);
   box->setReadOnly(true);
   box->setFocusPolicy(Qt::NoFocus);
@@ -88,13 +89,38 @@ void WatermarkDialog::AddSliderRow(QGridLayout* grid, int row, const QString& ca
     connect(entry.spin, &QSpinBox::valueChanged, this,
             [this, field](int value) { SetValue(field, value); });
   } else {
-    entry.shown = NumberBox(parent);
+    entry.shown = MakeNumberBox(parent);
     grid->addWidget(entry.shown, row + 1, 1);
+    if (unit == QStringLiteral("%")) {
+      // Positions take a typed percentage; Return or leaving the box takes it.
+      entry.shown->setReadOnly(false);
+      entry.shown->setFocusPolicy(Qt::StrongFocus);
+      entry.shown->setAccessibleName(slider->accessibleName() + QStringLiteral(" in percent"));
+      connect(entry.shown, &QLineEdit::editingFinished, this, [this, field] {
+        for (const SliderRow& typed : sliders_)
+          if (typed.field == field) TakeTypedPercent(typed);
+      });
+    } else {
+      entry.shown->setBackgroundRole(QPalette::Window);
+    }
   }
   if (!unit.isEmpty()) grid->addWidget(new QLabel(unit, parent), row + 1, 2);
   connect(slider, &QSlider::valueChanged, this,
           [this, field](int value) { SetValue(field, value); });
   sliders_.push_back(entry);
+}
+
+void WatermarkDialog::TakeTypedPercent(const SliderRow& row) {
+  std::string error;
+  const std::optional<int> percent =
+      jobs::ParseTypedPercent(row.shown->text().toStdString(), error);
+  refusal_->setText(QString::fromStdString(error));
+  refusal_->setVisible(!percent);
+  if (percent) {
+    row.slider->setValue(*percent);
+  } else {
+    row.shown->setText(QString::number(values_.*row.field));
+  }
 }
 
 QWidget* WatermarkDialog::BuildTextTab() {

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "jobs/snapshot_names.h"
 #include "settings/settings_keys.h"
 #include "ui/common/desktop_service.h"
 #include "ui/common/snapshot_writer.h"
@@ -139,6 +139,15 @@ void PreviewPane::BuildLayout() {
   sound->addWidget(mute_);
   sound->addWidget(volume_, 1);
   layout->addLayout(sound);
+
+  snapshot_line_ = new QLabel(this);
+  snapshot_line_->setWordWrap(true);
+  snapshot_line_->setTextFormat(Qt::RichText);
+  snapshot_line_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  snapshot_line_->setOpenExternalLinks(false);
+  snapshot_line_->setAccessibleName(QStringLiteral("Last snapshot"));
+  snapshot_line_->hide();
+  layout->addWidget(snapshot_line_);
 }
 
 void PreviewPane::ConnectControls() {
@@ -146,6 +155,7 @@ void PreviewPane::ConnectControls() {
   connect(pause_, &QToolButton::clicked, this, &PreviewPane::Pause);
   connect(stop_, &QToolButton::clicked, this, &PreviewPane::Stop);
   connect(snapshot_, &QToolButton::clicked, this, &PreviewPane::Snapshot);
+  connect(snapshot_line_, &QLabel::linkActivated, this, &PreviewPane::OpenSnapshotFolder);
   // Runs only when the value really changes, which the start-up settings rely on.
   connect(volume_, &QSlider::valueChanged, this,
           [this](int value) { player_.SetAudioVolume(value); });
@@ -233,17 +243,27 @@ void PreviewPane::Snapshot() {
   const QImage full =
       QImage(frame.Bits.data(), frame.Width, frame.Height, frame.Stride, QImage::Format_BGR888)
           .copy();
-  // The small picture is the frame stretched over the display's whole area.
-  QImage small(display_->size(), QImage::Format_RGB888);
-  small.fill(kDisplayColour);
-  {
-    QPainter painter(&small);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(small.rect(), full);
-  }
+  // The small picture is the frame at the display's size, its shape kept.
+  const QImage small = full.scaled(display_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
   const SnapshotResult result = SaveSnapshot(settings_, full, small, this);
-  if (result.ok() && !Desktop().OpenFolder(result.folder))
-    AddLog(QStringLiteral("Could not open the snapshot folder ") + result.folder);
+  if (!result.written.isEmpty()) ShowSnapshotLine(result.written, result.folder);
+}
+
+void PreviewPane::ShowSnapshotLine(const QStringList& written, const QString& folder) {
+  std::vector<std::string> paths;
+  for (const QString& path : written) paths.push_back(path.toStdString());
+  snapshot_folder_ = folder;
+  snapshot_line_->setText(QString::fromStdString(jobs::SnapshotSavedText(paths)).toHtmlEscaped() +
+                          QStringLiteral(" <a href=\"folder\">Open folder</a>"));
+  snapshot_line_->setToolTip(written.join(QLatin1Char('\n')));
+  snapshot_line_->show();
+}
+
+void PreviewPane::OpenSnapshotFolder() {
+  if (Desktop().OpenFolder(snapshot_folder_)) return;
+  const QString text = QStringLiteral("Could not open the snapshot folder ") + snapshot_folder_;
+  snapshot_line_->setText(text.toHtmlEscaped());
+  AddLog(text);
 }
 
 void PreviewPane::OnFileOpen(std::int64_t duration_us, int& screen_width, int& screen_height) {

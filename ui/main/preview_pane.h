@@ -2,7 +2,8 @@
 // the job list with play, pause, stop and snapshot buttons, a position bar that seeks when
 // the mouse button is released on it, the position and duration labels, Mute and the
 // volume bar. What it shows and enables comes from jobs::TPreviewModel; snapshots are
-// written by the shared snapshot writer. The pane plays the source as decoded, without the
+// written by the shared snapshot writer, and a line under the controls names the file
+// written with a link to its folder. The pane plays the source as decoded, without the
 // job's marks or crop.
 #pragma once
 
@@ -71,6 +72,8 @@ class PreviewPane : public QWidget {
   QLabel* DurationLabel() const { return duration_; }
   QCheckBox* MuteBox() const { return mute_; }
   QSlider* VolumeBar() const { return volume_; }
+  // Where the last snapshot went, with a link that opens its folder; hidden before one.
+  QLabel* SnapshotLine() const { return snapshot_line_; }
   WidgetSurface* Display() const { return display_; }
 
  protected:
@@ -90,6 +93,8 @@ class PreviewPane : public QWidget {
   bool VolumeBarEvent(QEvent* event);
   void StoreSetting(std::string_view key, int value);
   void AddLog(const QString& line);
+  void ShowSnapshotLine(const QStringList& written, const QString& folder);
+  void OpenSnapshotFolder();
   // The player's reports (on the GUI thread).
   void OnFileOpen(std::int64_t duration_us, int& screen_width, int& screen_height);
   void OnPosition(std::int64_t position_us);
@@ -114,6 +119,8 @@ class PreviewPane : public QWidget {
   QLabel* duration_ = nullptr;
   QCheckBox* mute_ = nullptr;
   QSlider* volume_ = nullptr;
+  QLabel* snapshot_line_ = nullptr;
+  QString snapshot_folder_;  // the folder of the last snapshot
 };
 
 }  // namespace kestrel::ui

@@ -5,8 +5,10 @@
 #include <QTest>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
+#include "settings/settings_keys.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/screenshots/screenshot_registry.h"
 #include "tests/ui/support/ui_support.h"
@@ -37,6 +39,14 @@ void PicturePreviewPane(ShotContext& context) {
   uitest::WaitUntil([&] { return pane->Display()->PaintedFrames() > 0; }, 5000);
   QTest::qWait(300);
   context.Save(&window, QStringLiteral("main_window_preview"));
+  // Two snapshots: the line under the controls names the second, numbered set.
+  const std::string shots = test::TempDir() + "/shot_snapshots";
+  std::filesystem::remove_all(shots);
+  window.Settings().WriteString(settings::kSettingsSection, settings::key::kSnapOutPutDir, shots);
+  pane->Snapshot();
+  pane->Snapshot();
+  QTest::qWait(100);
+  context.Save(&window, QStringLiteral("main_window_preview_snapshot"));
   pane->Stop();
   window.SetExitWithoutAsking(true);
   window.close();
