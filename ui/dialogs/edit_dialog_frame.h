@@ -1,6 +1,6 @@
 // The frame the crop and trim dialogs share: at the left the source's label above the
 // preview and its playback row, at the right one tab of controls, at the bottom
-// "&Default" and, on the right, "Ok" (the default button) and "Cancel".
+// "&Default" and, on the right, "OK" (the default button) and "Cancel".
 #pragma once
 
 #include <QString>

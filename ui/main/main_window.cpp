@@ -150,7 +150,7 @@ QWidget* MainWindow::BuildFormatArea() {
   output_dir_ = new QLineEdit(area);
   output_dir_->setReadOnly(true);
   output_dir_->setAccessibleName(QStringLiteral("Output directory"));
-  browse_button_ = new QPushButton(QStringLiteral("Brows"), area);
+  browse_button_ = new QPushButton(QStringLiteral("Browse..."), area);
   open_button_ = new QPushButton(QStringLiteral("Open"), area);
   start_button_2_ = new QPushButton(QStringLiteral("&Start"), area);
   auto* dir_label = new QLabel(QStringLiteral("Output Directory:"), area);

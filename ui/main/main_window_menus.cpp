@@ -90,7 +90,7 @@ void MainWindow::BuildListMenu() {
   list_menu_ = new QMenu(this);
   list_menu_->addAction(QStringLiteral("&Crop"), this, [this] { OpenRowDialog(RowDialog::kCrop); });
   list_menu_->addAction(QStringLiteral("&Trim"), this, [this] { OpenRowDialog(RowDialog::kTrim); });
-  list_menu_->addAction(QStringLiteral("&Video Effect && Water Mark"), this,
+  list_menu_->addAction(QStringLiteral("&Video Effects && Watermark"), this,
                         [this] { OpenRowDialog(RowDialog::kEffects); });
   list_menu_->addAction(QStringLiteral("A&pply Edits to Checked Files..."), this,
                         &MainWindow::ApplyEditsToChecked);
@@ -100,7 +100,7 @@ void MainWindow::BuildListMenu() {
   list_menu_->addAction(QStringLiteral("Clear"), this, &MainWindow::ClearList);
   list_menu_->addAction(QStringLiteral("Start"), this, &MainWindow::StartConversion);
   list_menu_->addSeparator();
-  list_menu_->addAction(QStringLiteral("Video Infomation"), this,
+  list_menu_->addAction(QStringLiteral("File &Information"), this,
                         [this] { OpenRowDialog(RowDialog::kFileInfo); });
   connect(list_menu_, &QMenu::aboutToShow, this, &MainWindow::UpdateListMenu);
 }
@@ -109,7 +109,7 @@ void MainWindow::BuildEditMenu() {
   edit_menu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit_menu_->addAction(QStringLiteral("&Crop"), this, [this] { OpenRowDialog(RowDialog::kCrop); });
   edit_menu_->addAction(QStringLiteral("&Trim"), this, [this] { OpenRowDialog(RowDialog::kTrim); });
-  edit_menu_->addAction(QStringLiteral("&Video Effect && Water Mark"), this,
+  edit_menu_->addAction(QStringLiteral("&Video Effects && Watermark"), this,
                         [this] { OpenRowDialog(RowDialog::kEffects); });
   edit_menu_->addSeparator();
   edit_menu_->addAction(QStringLiteral("&Check All"), this,
@@ -187,7 +187,7 @@ void MainWindow::BuildToolsMenu() {
     });
   }
   connect(skin_menu_, &QMenu::aboutToShow, this, &MainWindow::UpdateSkinMenu);
-  preference_ = tools->addAction(QStringLiteral("&Preference"), this, [this] {
+  preference_ = tools->addAction(QStringLiteral("&Preferences..."), this, [this] {
     if (tool_windows_[static_cast<size_t>(ToolWindow::kPreferences)])
       tool_windows_[static_cast<size_t>(ToolWindow::kPreferences)]();
   });

@@ -16,7 +16,7 @@ AboutBox::AboutBox(const app::TGlobalObject& identity, QWidget* parent)
     : QDialog(parent),
       name_(new QLabel(this)),
       link_(new QLabel(this)),
-      ok_(new QPushButton(QStringLiteral("&Ok"), this)) {
+      ok_(new QPushButton(QStringLiteral("&OK"), this)) {
   setWindowTitle(QStringLiteral("About"));
   setModal(true);
   auto* layout = new QGridLayout(this);

@@ -58,12 +58,12 @@ PreferencesDialog::PreferencesDialog(settings::IniFile& settings, QWidget* paren
           this)),
       open_command_(new QLineEdit(this)),
       shut_down_command_(new QLineEdit(this)),
-      browse_(new QPushButton(QStringLiteral("&Brows"), this)),
+      browse_(new QPushButton(QStringLiteral("&Browse..."), this)),
       open_(new QPushButton(QStringLiteral("&Open"), this)),
       default_(new QPushButton(QStringLiteral("&Default"), this)),
-      ok_(new QPushButton(QStringLiteral("&Ok"), this)),
+      ok_(new QPushButton(QStringLiteral("&OK"), this)),
       cancel_(new QPushButton(QStringLiteral("&Cancel"), this)) {
-  setWindowTitle(QStringLiteral("Preference"));
+  setWindowTitle(QStringLiteral("Preferences"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(BuildSnapshotGroup());
