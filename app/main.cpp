@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
 
   kestrel::app::SplashWindow splash(
       kestrel::app::SplashPicture(QString::fromStdString(kestrel::settings::ExecutableDir())));
-  splash.show();
-  app.processEvents();
+  splash.ShowAtOnce();
   QGuiApplication::setApplicationDisplayName(
       QString::fromUtf8(kestrel::app::kStartTitle.data(), kestrel::app::kStartTitle.size()));
 

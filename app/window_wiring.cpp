@@ -4,12 +4,12 @@
 #include <functional>
 #include <memory>
 
+#include "ui/main/main_window.h"
 #include "ui/windows/about_box.h"
 #include "ui/windows/file_info_window.h"
 #include "ui/windows/folder_chooser.h"
 #include "ui/windows/format_settings_dialog.h"
 #include "ui/windows/preferences_dialog.h"
-#include "ui/main/main_window.h"
 
 namespace kestrel::app {
 namespace {
@@ -34,7 +34,7 @@ void InstallWindows(ui::MainWindow& window) {
   main->SetToolWindow(ui::ToolWindow::kPreferences, [preferences] { preferences()->exec(); });
 
   main->SetToolWindow(ui::ToolWindow::kAbout, [main] {
-    ui::AboutBox about(main->Identity(), main);
+    ui::AboutBox about(main->Identity(), main->WebSiteAddress(), main);
     about.exec();
   });
 

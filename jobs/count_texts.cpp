@@ -46,9 +46,8 @@ std::string RestoredLine(size_t jobs, size_t missing) {
 }
 
 std::string RestoreQuestion(size_t files, size_t missing) {
-  std::string question =
-      "The program did not end properly last time. Restore its job list of " +
-      CountText(files, "file") + "?";
+  std::string question = "The program did not end properly last time. Restore its job list of " +
+                         CountText(files, "file") + "?";
   if (missing == 0) return question;
   if (files == 1) return question + "\nThe file is missing now and is shown as missing.";
   return question + "\n" + std::to_string(missing) + " of them " + Verb(missing, "is", "are") +

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <string>
 
 #include "jobs/short_path.h"
@@ -22,9 +22,9 @@ struct KnownName {
 
 // The codecs whose descriptive names do not start with the name users know.
 constexpr KnownName kCodecTitles[] = {
-    {"hevc", "HEVC (H.265)"}, {"ac3", "AC-3"},  {"eac3", "E-AC-3"},     {"av1", "AV1"},
-    {"vp8", "VP8"},           {"vp9", "VP9"},   {"wmav1", "WMA 1"},     {"wmav2", "WMA 2"},
-    {"wmv1", "WMV 7"},        {"wmv2", "WMV 8"}, {"wmv3", "WMV 9"},     {"mjpeg", "Motion JPEG"},
+    {"hevc", "HEVC (H.265)"}, {"ac3", "AC-3"},   {"eac3", "E-AC-3"}, {"av1", "AV1"},
+    {"vp8", "VP8"},           {"vp9", "VP9"},    {"wmav1", "WMA 1"}, {"wmav2", "WMA 2"},
+    {"wmv1", "WMV 7"},        {"wmv2", "WMV 8"}, {"wmv3", "WMV 9"},  {"mjpeg", "Motion JPEG"},
 };
 
 constexpr KnownName kContainerTitles[] = {

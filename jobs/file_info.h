@@ -18,21 +18,21 @@ class TCustomAVProbe;
 namespace kestrel::jobs {
 
 struct TFileInfoTexts {
-  std::string name;      // ShortFileInfoName of the path
+  std::string name;       // ShortFileInfoName of the path
   std::string duration;   // "0:01:23"
   std::string container;  // "MP4 / QuickTime", "Matroska / WebM"
   bool has_video = false;
-  std::string format;      // the video codec: "H.264"
-  std::string resolution;  // "640x480"
+  std::string format;          // the video codec: "H.264"
+  std::string resolution;      // "640x480"
   std::string video_bit_rate;  // "1500 kb/s"
-  std::string frame_rate;    // "25", "29.97"
-  std::string total_frames;  // declared, else "about N" from the duration; empty when neither
+  std::string frame_rate;      // "25", "29.97"
+  std::string total_frames;    // declared, else "about N" from the duration; empty when neither
   bool has_audio = false;
   std::string audio_format;    // "MP3", "AAC"
   std::string audio_bit_rate;  // "128 kb/s"
   std::string sample_rate;     // "44100 Hz"
   std::string channels;        // "2 (stereo)"
-  std::string error;  // why the file could not be read; everything else empty then
+  std::string error;           // why the file could not be read; everything else empty then
 };
 
 // A codec as users know it, from the libraries' short name ("h264") and descriptive

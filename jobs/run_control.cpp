@@ -369,7 +369,8 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
     job.ResultReason.clear();
     if (job.Result == TJobResult::kFailed) {
       job.ResultReason = OneLineReason(info.Summary.empty() ? info.ExceptionMsg : info.Summary);
-      if (job.ResultReason.empty()) job.ResultReason = "The conversion stopped before the end of the source.";
+      if (job.ResultReason.empty())
+        job.ResultReason = "The conversion stopped before the end of the source.";
     }
   }
   if (info.TaskIndex + 1 == static_cast<int>(task_rows_.size()))

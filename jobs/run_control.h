@@ -198,7 +198,7 @@ class TRunControl {
   std::function<void(TPreparedJob&)> adjust_;
   TPostActionCommands commands_;
   TPostActions post_actions_;
-  int thread_count_ = 1;  // 0: automatic
+  int thread_count_ = 1;             // 0: automatic
   std::optional<TRunPlan> pending_;  // checked, waiting for the host's answer
 
   // Main thread only.

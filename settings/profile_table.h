@@ -3,9 +3,9 @@
 // + its position (from 0); the code names its "formatInfo" sections.
 //
 // Rows 29 to 31 repeat the Xbox, general video and general audio categories as shortcuts
-// (their labels say so) under the numbers 0, 1 and 2 (their icons come from the console icon list, and they share the
-// "lstformat" keys of rows 1 to 3). Their profiles take the codes of the same-named
-// profiles of rows 13, 27 and 28, so that a choice converts to what it names rather than
+// (their labels say so) under the numbers 0, 1 and 2 (their icons come from the console icon list,
+// and they share the "lstformat" keys of rows 1 to 3). Their profiles take the codes of the
+// same-named profiles of rows 13, 27 and 28, so that a choice converts to what it names rather than
 // to the Apple profile that happens to have the same number.
 #pragma once
 

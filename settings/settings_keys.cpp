@@ -21,13 +21,12 @@ int ReadFormatCode(const IniFile& settings) {
 // name of the same profile, so that the picker finds its row.
 std::string ReadFormatName(const IniFile& settings, FormatNameReader reader) {
   const IniDocument doc = settings.Load();  // the name and the code from one read
-  const std::string name = doc.Find(kSettingsSection, key::kFormatName)
-                               .value_or(reader == FormatNameReader::kStartup
-                                             ? "iPod Video MPEG-4"
-                                             : "Apple iPod Video MPEG-4 Movie (*.mp4)");
+  const std::string name =
+      doc.Find(kSettingsSection, key::kFormatName)
+          .value_or(reader == FormatNameReader::kStartup ? "iPod Video MPEG-4"
+                                                         : "Apple iPod Video MPEG-4 Movie (*.mp4)");
   const auto code = doc.Find(kSettingsSection, key::kFormatCode);
-  return std::string(
-      CurrentProfileName(name, code ? ParseInteger(*code).value_or(0) : 0));
+  return std::string(CurrentProfileName(name, code ? ParseInteger(*code).value_or(0) : 0));
 }
 
 bool WriteChosenProfile(IniFile& settings, int code, std::string_view name) {

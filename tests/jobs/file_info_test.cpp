@@ -131,8 +131,7 @@ TEST_F(FileInfoRead, DeclaredFrameCountAndUnreadableFiles) {
   EXPECT_EQ(texts.total_frames, oracle.at("streams.stream.0.nb_frames"));
   EXPECT_EQ(texts.container, "MP4 / QuickTime");
   EXPECT_EQ(texts.format, "MPEG-4 part 2");
-  EXPECT_EQ(texts.video_bit_rate,
-            BitRateText(std::stoll(oracle.at("streams.stream.0.bit_rate"))));
+  EXPECT_EQ(texts.video_bit_rate, BitRateText(std::stoll(oracle.at("streams.stream.0.bit_rate"))));
   EXPECT_FALSE(texts.has_audio);
 
   const TFileInfoTexts missing = ReadFileInfo(test::TempDir() + "/no such file.avi");

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <thread>
 
+#include "jobs/count_texts.h"
 #include "jobs/job_commands.h"
 #include "jobs/open_file_filter.h"
 #include "jobs/probe_queue.h"
-#include "jobs/count_texts.h"
 #include "jobs/status_lines.h"
 #include "tests/jobs/jobs_test_files.h"
 

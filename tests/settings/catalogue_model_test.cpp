@@ -200,8 +200,7 @@ TEST_F(Picker, OldSettingsWithFormerProfileNamesStillLoad) {
       {"  wma - windows meida audio (*.wma)", "2703", "WMA - Windows Media Audio (*.wma)", 2703},
       {"Nitendeo Wii MOV Video (*.mov)", "", "Nintendo Wii MOV Video (*.mov)", 1301},
       {"Creative Zen Vison M Video (*.avi)", "junk", "Creative Zen Vision M Video (*.avi)", 905},
-      {"Mobile Phone 3GP h263 Video(*.3gp)", "1400", "Mobile Phone 3GP H.263 Video (*.3gp)",
-       1400},
+      {"Mobile Phone 3GP h263 Video(*.3gp)", "1400", "Mobile Phone 3GP H.263 Video (*.3gp)", 1400},
       {"MPEG-4 Video (*.mp4)", "2602", "MPEG-4 Video (*.mp4)", 2602},  // never renamed
       {"Some Moive of my own", "2201", "Some Moive of my own", 0},     // no listed name
   };

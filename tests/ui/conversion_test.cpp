@@ -12,10 +12,10 @@
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
-#include "ui/windows/progress_window.h"
 #include "ui/format/format_boxes.h"
 #include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
+#include "ui/windows/progress_window.h"
 
 namespace kestrel::uitest {
 

@@ -84,7 +84,8 @@ class FileInfoWindowTest : public QObject {
     QCOMPARE(Text(Box::kAudioBitRate), QString("96 kb/s"));
     QCOMPARE(Text(Box::kSampleRate), QString("32000 Hz"));
     QCOMPARE(Text(Box::kChannels), QString("2 (stereo)"));
-    for (Box box : {Box::kFormat, Box::kResolution, Box::kVideoBitRate, Box::kFrameRate, Box::kTotalFrames})
+    for (Box box :
+         {Box::kFormat, Box::kResolution, Box::kVideoBitRate, Box::kFrameRate, Box::kTotalFrames})
       QVERIFY2(Text(box).isEmpty(), qPrintable(Text(box)));
     QVERIFY(window_.StatusLabel()->isHidden());
   }

@@ -14,9 +14,9 @@
 #include "settings/settings_keys.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
-#include "ui/windows/format_settings_dialog.h"
 #include "ui/format/format_boxes.h"
 #include "ui/format/profile_picker_box.h"
+#include "ui/windows/format_settings_dialog.h"
 
 namespace kestrel::uitest {
 namespace {

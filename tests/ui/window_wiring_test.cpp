@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,8 +66,10 @@ class WindowWiringTest : public QObject {
   }
 
   void formatSettingsBecomeTheMainWindowsProfile() {
-    QAction* settings_entry = ActionNamed(window_.get(), "Se&ttings");
-    QVERIFY(settings_entry);
+    // A visible entry of the File menu reaches it.
+    QAction* settings_entry = ActionNamed(window_.get(), "Format Se&ttings...");
+    QVERIFY(settings_entry && settings_entry->isVisible() && settings_entry->isEnabled());
+    QVERIFY(window_->menuBar()->actions().front()->menu()->actions().contains(settings_entry));
     QVERIFY(AnswerModal<ui::FormatSettingsDialog>(
         [&] { settings_entry->trigger(); },
         [](ui::FormatSettingsDialog* dialog) {
@@ -94,6 +97,8 @@ class WindowWiringTest : public QObject {
                                   [&](ui::AboutBox* about) {
                                     QVERIFY(about->NameLabel()->text().startsWith(
                                         QString::fromStdString(window_->Identity().AppTitle())));
+                                    // No web site is configured: no link to a placeholder.
+                                    QVERIFY(about->LinkLabel()->isHidden());
                                   }));
 
     const QString clip = QString::fromStdString(SmallClip("wiring_clip.mkv"));

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "jobs/count_texts.h"
 #include "jobs/apply_edits.h"
+#include "jobs/count_texts.h"
 
 namespace kestrel::ui {
 namespace {

@@ -72,7 +72,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
   resize(786, 522);
   ReadStartSettings();
   identity_.SetVersionText(app::GetFileVersionText());
-  setWindowTitle(QString::fromStdString(identity_.AppTitle() + identity_.VersionText()));
+  // The desktop adds the program's name (the display name) to every window's title but one
+  // that ends with it: the main window's title is the name alone, the version is in About.
+  setWindowTitle(QString::fromStdString(identity_.AppTitle()));
   picker_->Build();
   UpdateButtons();
 }

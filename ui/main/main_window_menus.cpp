@@ -60,8 +60,10 @@ void MainWindow::BuildMenus() {
   file_remove_ = file->addAction(QStringLiteral("&Remove"), this, &MainWindow::RemoveSelected);
   file_clear_ = file->addAction(QStringLiteral("&Clear"), this, &MainWindow::ClearList);
   file_start_ = file->addAction(QStringLiteral("&Start"), this, &MainWindow::StartConversion);
-  file_settings_ = file->addAction(QStringLiteral("Se&ttings"));
-  file_settings_->setVisible(false);
+  // The format settings dialog: the profile's settings in one place, "center" zoom among
+  // them. Enabled once the dialog is installed.
+  file_settings_ = file->addAction(QStringLiteral("Format Se&ttings..."));
+  file_settings_->setEnabled(false);
   file->addSeparator();
   file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
 
@@ -227,6 +229,10 @@ void MainWindow::BuildHelpMenu() {
   UpdateHelpMenu();
 }
 
+QString MainWindow::WebSiteAddress() const {
+  return QString::fromStdString(ConfiguredUrl(settings_, kWebSiteKey));
+}
+
 void MainWindow::UpdateHelpMenu() {
   web_site_->setVisible(!ConfiguredUrl(settings_, kWebSiteKey).empty());
   support_->setVisible(!ConfiguredUrl(settings_, kSupportKey).empty());
@@ -264,6 +270,8 @@ void MainWindow::SetToolWindow(ToolWindow window, std::function<void()> open) {
   tool_windows_[static_cast<size_t>(window)] = std::move(open);
   preference_->setEnabled(
       static_cast<bool>(tool_windows_[static_cast<size_t>(ToolWindow::kPreferences)]));
+  file_settings_->setEnabled(
+      static_cast<bool>(tool_windows_[static_cast<size_t>(ToolWindow::kFormatSettings)]));
 }
 
 }  // namespace kestrel::ui

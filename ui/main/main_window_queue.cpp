@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "jobs/count_texts.h"
 #include "jobs/apply_edits.h"
+#include "jobs/count_texts.h"
 #include "jobs/queue_state.h"
 #include "ui/common/dialog_service.h"
 #include "ui/format/profile_picker_box.h"
