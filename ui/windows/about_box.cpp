@@ -20,7 +20,7 @@ AboutBox::AboutBox(const app::TGlobalObject& identity, const QString& web_site, 
       name_(new QLabel(this)),
       link_(new QLabel(this)),
       libraries_(new QPlainTextEdit(this)),
-      ok_(new QPushButton(QStringLiteral("&OK"), this)) {
+      ok_(new QPushButton(QStringLiteral("OK"), this)) {
   setWindowTitle(QStringLiteral("About"));
   setModal(true);
   auto* layout = new QGridLayout(this);

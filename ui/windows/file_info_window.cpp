@@ -48,7 +48,7 @@ FileInfoWindow::FileInfoWindow(QWidget* parent)
       duration_(new QLabel(this)),
       container_(new QLabel(this)),
       status_(new QLabel(this)),
-      ok_(new QPushButton(QStringLiteral("&OK"), this)) {
+      ok_(new QPushButton(QStringLiteral("OK"), this)) {
   setWindowTitle(QStringLiteral("File Information"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
