@@ -114,7 +114,7 @@ void MainWindow::BuildEditMenu() {
   edit_menu_->addAction(QStringLiteral("&Video Effects && Watermark"), this,
                         [this] { OpenRowDialog(RowDialog::kEffects); });
   edit_menu_->addSeparator();
-  edit_menu_->addAction(QStringLiteral("Check QStringLiteral(" & Check All ")All"), this,
+  edit_menu_->addAction(QStringLiteral("Check &All"), this,
                         [this] { ChangeChecks(&jobs::TJobList::CheckAll); });
   edit_menu_->addAction(QStringLiteral("&Uncheck All"), this,
                         [this] { ChangeChecks(&jobs::TJobList::UncheckAll); });

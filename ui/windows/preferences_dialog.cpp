@@ -164,9 +164,7 @@ QWidget* PreferencesDialog::BuildWorkGroup() {
   layout->addWidget(priority_group);
 
   auto* conversions_row = new QHBoxLayout;
-  auto* conversions_label = new QLabel(QStringLiteral("Files " Files converted at & once
-                                                      : "converted at once:"),
-                                       box);
+  auto* conversions_label = new QLabel(QStringLiteral("Files &converted at once:"), box);
   conversions_label->setBuddy(conversions_);
   conversions_->setRange(1, jobs::MaxConversionsAtOnce());
   conversions_->setAccessibleName(QStringLiteral("Files converted at once"));
