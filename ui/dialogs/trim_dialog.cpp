@@ -77,10 +77,10 @@ QWidget* TrimDialog::BuildTrimTab() {
   end_ = TimeBox(QStringLiteral("End time"), page);
   length_ = TimeBox(QStringLiteral("Trim length"), page);
   length_->setBackgroundRole(QPalette::Midlight);
-  set_start_ = new QPushButton(QStringLiteral("&Ok"), page);
+  set_start_ = new QPushButton(QStringLiteral("Set &start to current position"), page);
   set_start_->setToolTip(QStringLiteral("Start at the playing position ( [ )"));
   set_start_->setAccessibleName(QStringLiteral("Set start time"));
-  set_end_ = new QPushButton(QStringLiteral("&Ok"), page);
+  set_end_ = new QPushButton(QStringLiteral("Set &end to current position"), page);
   set_end_->setToolTip(QStringLiteral("End at the playing position ( ] )"));
   set_end_->setAccessibleName(QStringLiteral("Set end time"));
   const QString format = QStringLiteral("(HH:MM:SS)");
