@@ -22,6 +22,7 @@
 #include "ui/dialogs/watermark_dialog.h"
 #include "ui/main/apply_edits_dialog.h"
 #include "ui/main/main_window.h"
+#include "ui/main/main_window_plugins.h"
 #include "ui/previewer/previewer_window.h"
 #include "ui/windows/about_box.h"
 #include "ui/windows/file_info_window.h"
@@ -175,6 +176,7 @@ class WindowFitTest : public QObject {
     row_ = RowFor(SmallClip("fit_clip.mkv"), 2);
     main_ = std::make_unique<ui::MainWindow>(files_.Setup());
     app::InstallWindows(*main_);
+    ui::InstallPreviewPane(*main_);  // as the program has it: the pane takes room
   }
   void cleanupTestCase() {
     windows_.clear();
