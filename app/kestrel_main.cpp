@@ -71,8 +71,7 @@ int RunKestrel(int argc, char** argv, const StartHooks& hooks) {
 
   kestrel::app::SplashWindow splash(
       kestrel::app::SplashPicture(QString::fromStdString(kestrel::settings::ExecutableDir())));
-  splash.show();
-  app.processEvents();
+  splash.ShowAtOnce();
   QGuiApplication::setApplicationDisplayName(
       QString::fromUtf8(kestrel::app::kStartTitle.data(), kestrel::app::kStartTitle.size()));
 

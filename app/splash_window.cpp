@@ -1,11 +1,14 @@
 #include "app/splash_window.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 namespace kestrel::app {
 namespace {
@@ -57,13 +60,24 @@ QPixmap SplashPicture(const QString& exe_dir) {
 }
 
 SplashWindow::SplashWindow(const QPixmap& picture)
-    : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    : QLabel(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setPixmap(picture);
   setFixedSize(picture.deviceIndependentSize().toSize());
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   timer_.setInterval(1000);
   connect(&timer_, &QTimer::timeout, this, &SplashWindow::Tick);
+}
+
+void SplashWindow::ShowAtOnce() {
+  show();
+  raise();
+  QElapsedTimer waited;
+  waited.start();
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 500)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  repaint();
+  QCoreApplication::processEvents();
 }
 
 void SplashWindow::CloseWhenShowing(QWidget* main_window) {

@@ -1,7 +1,8 @@
 // The splash window shown while the program starts: a borderless picture in the middle of
 // the screen, "skin/xboxcover.jpg" or else "skin/videocover.jpg" from the program's folder
 // when present, else a picture of the program's own (399 x 239). It closes at the first
-// tick of a one-second timer at which the main window is showing.
+// tick of a one-second timer at which the main window is showing. It stays above the main
+// window meanwhile, so that it is seen however fast the main window comes up.
 #pragma once
 
 #include <QLabel>
@@ -19,6 +20,11 @@ class SplashWindow : public QLabel {
 
  public:
   explicit SplashWindow(const QPixmap& picture);
+
+  // Shows the splash and lets the display put it on the screen before the program goes
+  // on building the main window (which keeps the event loop busy); waits half a second
+  // at most.
+  void ShowAtOnce();
 
   // The window whose showing closes the splash.
   void CloseWhenShowing(QWidget* main_window);

@@ -34,7 +34,7 @@ void InstallWindows(ui::MainWindow& window) {
   main->SetToolWindow(ui::ToolWindow::kPreferences, [preferences] { preferences()->exec(); });
 
   main->SetToolWindow(ui::ToolWindow::kAbout, [main] {
-    ui::AboutBox about(main->Identity(), main);
+    ui::AboutBox about(main->Identity(), main->WebSiteAddress(), main);
     about.exec();
   });
 

@@ -39,7 +39,7 @@ std::string SourceLabelText(const std::string& path) {
 }
 
 std::string WatermarkCaption(const std::string& path) {
-  return "Water Mark  " + ShortenedPath(path, 55, 50);
+  return "Watermark  " + ShortenedPath(path, 55, 50);
 }
 
 }  // namespace kestrel::jobs

@@ -13,7 +13,7 @@ std::string ShortenedPath(const std::string& path, int longest, int head);
 
 // The crop and trim dialogs' source labels (at most 50 characters whole, else 44 kept).
 std::string SourceLabelText(const std::string& path);
-// The watermark dialog's caption: "Water Mark  " and the path (55 whole, else 50 kept).
+// The watermark dialog's caption: "Watermark  " and the path (55 whole, else 50 kept).
 std::string WatermarkCaption(const std::string& path);
 
 }  // namespace kestrel::jobs

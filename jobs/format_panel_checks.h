@@ -24,7 +24,7 @@ inline constexpr std::string_view kFrameSizeCorrectionTitle = "Input Error!";
 inline constexpr std::string_view kVideoBitRateInvalidText = "Video BitRate is not a valid value!";
 inline constexpr std::string_view kSampleRateInvalidText = "Audio SampleRate is not a valid value!";
 inline constexpr std::string_view kAudioBitRateInvalidText = "Audio BitRate is not a valid value!";
-inline constexpr std::string_view kNumbersOnlyText = "Please enter numerical.";
+inline constexpr std::string_view kNumbersOnlyText = "Please enter a number.";
 inline constexpr std::string_view kAsSource = "as source";
 
 enum class TFrameSizeVerdict {

@@ -14,8 +14,8 @@ enum class TJobCommand {
   kStart,
   kCrop,
   kTrim,
-  kEffects,     // "&Video Effect && Water Mark"
-  kFileInfo,    // "Video Infomation"
+  kEffects,     // "&Video Effects && Watermark"
+  kFileInfo,    // "File &Information"
   kApplyEdits,  // the selected job's edits copied to the other checked jobs
   kCheckAll,
   kUncheckAll,

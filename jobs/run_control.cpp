@@ -13,6 +13,7 @@
 #include "jobs/task_count.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
+#include "medialib/text_utils.h"
 #include "settings/settings_keys.h"
 
 namespace kestrel::jobs {
@@ -61,9 +62,9 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
   TProgressTexts texts;
   texts.percent = ProgressPercent(info);
   const std::int64_t length = info.TotalDuration > 0 ? info.TotalDuration : 0;
-  texts.current_time = std::to_string(info.CurrentDuration / 1000000) + " Second";
-  texts.length = std::to_string(length / 1000000) + " Second";
-  texts.file_size = std::to_string(info.CurrentSize / 1000) + " kb";
+  texts.current_time = FormatClock(info.CurrentDuration / 1000000);
+  texts.length = FormatClock(length / 1000000);
+  texts.file_size = std::to_string(info.CurrentSize / 1000) + " KB";
   texts.progress =
       "[" + std::to_string(info.TaskIndex + 1) + "/" + std::to_string(task_count) + "]";
   texts.file = ShortCaption(caption);
@@ -368,7 +369,8 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
     job.ResultReason.clear();
     if (job.Result == TJobResult::kFailed) {
       job.ResultReason = OneLineReason(info.Summary.empty() ? info.ExceptionMsg : info.Summary);
-      if (job.ResultReason.empty()) job.ResultReason = "The conversion stopped before the end of the source.";
+      if (job.ResultReason.empty())
+        job.ResultReason = "The conversion stopped before the end of the source.";
     }
   }
   if (info.TaskIndex + 1 == static_cast<int>(task_rows_.size()))

@@ -39,8 +39,8 @@ int ProgressPercent(const TProgressInfo& info);
 // What the progress window shows for one progress report.
 struct TProgressTexts {
   int percent = 0;
-  std::string current_time;  // "12 Second"
-  std::string length;        // "95 Second"
+  std::string current_time;  // "0:00:12"
+  std::string length;        // "0:01:35"
   std::string file_size;     // "345 kb"
   std::string progress;      // "[1/2]"
   std::string file;          // ShortCaption of the row
@@ -198,7 +198,7 @@ class TRunControl {
   std::function<void(TPreparedJob&)> adjust_;
   TPostActionCommands commands_;
   TPostActions post_actions_;
-  int thread_count_ = 1;  // 0: automatic
+  int thread_count_ = 1;             // 0: automatic
   std::optional<TRunPlan> pending_;  // checked, waiting for the host's answer
 
   // Main thread only.

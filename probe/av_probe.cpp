@@ -177,6 +177,11 @@ std::string TCustomAVProbe::FormatName() {
   return context_->iformat && context_->iformat->name ? context_->iformat->name : "";
 }
 
+std::string TCustomAVProbe::FormatLongName() {
+  if (!Loaded()) return "";
+  return context_->iformat && context_->iformat->long_name ? context_->iformat->long_name : "";
+}
+
 bool TCustomAVProbe::IsAudioStream(int stream_index) {
   if (!Loaded()) return false;
   if (stream_index < 0 || stream_index >= stream_count_) {

@@ -43,6 +43,8 @@ class TCustomAVProbe {
 
   std::string FileName();    // as the caller gave it
   std::string FormatName();  // the demuxer's short name
+  // The demuxer's descriptive name ("QuickTime / MOV"); empty when it has none.
+  std::string FormatLongName();
   bool IsAudioStream(int stream_index);
   bool IsVideoStream(int stream_index);
   // The libraries' kind number of a stream (0 video, 1 audio, 2 data, 3 subtitle,
@@ -52,6 +54,9 @@ class TCustomAVProbe {
   // libraries would use for it ("mp3float"); empty when unknown. Report nothing.
   std::string StreamCodecName(int stream_index) const;
   std::string StreamDecoderName(int stream_index) const;
+  // The codec's descriptive name ("H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10"); empty when
+  // unknown. Reports nothing.
+  std::string StreamCodecLongName(int stream_index) const;
 
   AVFormatContext* FormatContext() const { return context_; }
   const std::string& LastErrMsg() const { return last_err_msg_; }

@@ -106,6 +106,14 @@ std::string TCustomAVProbe::StreamDecoderName(int stream_index) const {
   return decoder ? decoder->name : "";
 }
 
+std::string TCustomAVProbe::StreamCodecLongName(int stream_index) const {
+  if (!context_ || stream_index < 0 || stream_index >= stream_count_) return "";
+  const AVCodecID id = context_->streams[stream_index]->codecpar->codec_id;
+  if (id == AV_CODEC_ID_NONE) return "";
+  const AVCodecDescriptor* descriptor = av::avcodec_descriptor_get(id);
+  return descriptor && descriptor->long_name ? descriptor->long_name : "";
+}
+
 int TCustomAVProbe::ResolveStreamIndex(int stream_index, int media_type) {
   const bool video = media_type == AVMEDIA_TYPE_VIDEO;
   if (stream_index < 0) {

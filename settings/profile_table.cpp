@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/ini_document.h"
+
 namespace kestrel::settings {
 
 namespace {
@@ -18,14 +20,49 @@ const std::vector<std::string_view> kGeneralVideoNames = {"MPEG-1 Video (*.mpg)"
                                                           "WMV Video (*.wmv)",
                                                           "Divx Video (*.avi)",
                                                           "Xvid Video (*.avi)",
-                                                          "DV - NTSC -Digital Video Format (*.dv)",
-                                                          "DV - PAL -Digital Video Format (*.dv)"};
+                                                          "DV - NTSC - Digital Video Format (*.dv)",
+                                                          "DV - PAL - Digital Video Format (*.dv)"};
 
 const std::vector<std::string_view> kGeneralAudioNames = {
-    "MP3 MPEG Layer-3 Audio (*.mp3)", "AAC Advenced Audio Codec (*.aac)",
-    "M4A MPEG-4 Audio (*.m4a)",       "WMA - Windows Meida Audio (*.wma)",
+    "MP3 MPEG Layer-3 Audio (*.mp3)", "AAC Advanced Audio Codec (*.aac)",
+    "M4A MPEG-4 Audio (*.m4a)",       "WMA - Windows Media Audio (*.wma)",
     "WAV - Waveform Audio (*.wav)",   "OGG Vorbis Audio Codec (*.ogg)",
     "AC-3 Audio Codec (*.ac3)"};
+
+// Names that settings files written by earlier versions may hold, by profile code: the
+// listed names were spelled right since. A stored name found here reads as today's name.
+struct FormerName {
+  int code;
+  std::string_view name;
+};
+const FormerName kFormerNames[] = {
+    {2, "iPod MPEG-4 Excellent (320 x 240)(*.mp4)"},
+    {3, "iPod MPEG-4 Normal (320 x 240)(*.mp4)"},
+    {4, "iPod MPEG-4 Mini (320 x 240)(*.mp4)"},
+    {904, "Creative Zen Vison Video (*.avi)"},
+    {905, "Creative Zen Vison M Video (*.avi)"},
+    {906, "Creative Zen Vison W Video (*.avi)"},
+    {1300, "Nitendeo Wii AVI Video (*.avi)"},
+    {1301, "Nitendeo Wii MOV Video (*.mov)"},
+    {1400, "Mobile Phone 3GP h263 Video(*.3gp)"},
+    {1401, "Mobile Phone 3GP MPEG-4 Video(*.3gp)"},
+    {1402, "Mobile Phone 3GP2 h263 Video(*.3gp)"},
+    {1403, "Mobile Phone 3GP2 MPEG-4 Video(*.3gp)"},
+    {1404, "Mobile Phone MPEG-4 Video(*.mp4)"},
+    {1500, "BlackBerry MPEG-4 Video(*.mp4)"},
+    {1800, "MOV - Quick Time Video (*.mov)"},
+    {2200, "DVD - NTSC MPEG-2 Moive (*.mpg)"},
+    {2201, "DVD - PAL MPEG-2 Moive (*.mpg)"},
+    {2300, "SVCD - NTSC MPEG-2 Moive (*.mpg)"},
+    {2301, "SVCD - PAL MPEG-2 Moive (*.mpg)"},
+    {2400, "VCD - NTSC MPEG-1 Moive (*.mpg)"},
+    {2401, "VCD - PAL MPEG-1 Moive (*.mpg)"},
+    {2608, "DV - NTSC -Digital Video Format (*.dv)"},
+    {2609, "DV - PAL -Digital Video Format (*.dv)"},
+    {2701, "AAC Advenced Audio Codec (*.aac)"},
+    {2703, "WMA - Windows Meida Audio (*.wma)"},
+
+};
 
 std::vector<CategoryRow> MakeTable() {
   const IconList g = IconList::kGeneral;
@@ -34,8 +71,8 @@ std::vector<CategoryRow> MakeTable() {
        0,
        "Apple iPod",
        {"iPod Video MPEG-4 (*.mp4)", "iPod Video H.264 (*.mp4)",
-        "iPod MPEG-4 Excellent (320 x 240)(*.mp4)", "iPod MPEG-4 Normal (320 x 240)(*.mp4)",
-        "iPod MPEG-4 Mini (320 x 240)(*.mp4)", "iPod Touch MPEG-4 Excellent (*.mp4)",
+        "iPod MPEG-4 Excellent (320 x 240) (*.mp4)", "iPod MPEG-4 Normal (320 x 240) (*.mp4)",
+        "iPod MPEG-4 Mini (320 x 240) (*.mp4)", "iPod Touch MPEG-4 Excellent (*.mp4)",
         "iPod Touch MPEG-4 (480 x 320) (*.mp4)", "iPod Touch MPEG-4 (320 x 240) (*.mp4)",
         "iPod Touch MPEG-4 Wide Screen (*.mp4)"},
        g},
@@ -91,8 +128,8 @@ std::vector<CategoryRow> MakeTable() {
        "Creative Zen",
        {"Creative Zen H.264 Video (*.mp4)", "Creative Zen MPEG4 Video (*.mp4)",
         "Creative Zen Xvid Video (*.avi)", "Creative Zen X-Fi Video (*.avi)",
-        "Creative Zen Vison Video (*.avi)", "Creative Zen Vison M Video (*.avi)",
-        "Creative Zen Vison W Video (*.avi)"},
+        "Creative Zen Vision Video (*.avi)", "Creative Zen Vision M Video (*.avi)",
+        "Creative Zen Vision W Video (*.avi)"},
        g},
       {10,
        10,
@@ -109,20 +146,20 @@ std::vector<CategoryRow> MakeTable() {
        {"Sandisk Sansa AVI Video (*.avi)", "Sandisk Sansa WMV Video (*.wmv)",
         "Sandisk Sansa MPEG-4 Video (*.mp4)"},
        g},
-      {12, 12, "Microsoft xbox 360", kXboxNames, g},
+      {12, 12, "Microsoft Xbox 360", kXboxNames, g},
       {13,
        13,
-       "Nitendeo WII",
-       {"Nitendeo Wii AVI Video (*.avi)", "Nitendeo Wii MOV Video (*.mov)"},
+       "Nintendo Wii",
+       {"Nintendo Wii AVI Video (*.avi)", "Nintendo Wii MOV Video (*.mov)"},
        g},
       {14,
        14,
        "Mobile Phone",
-       {"Mobile Phone 3GP h263 Video(*.3gp)", "Mobile Phone 3GP MPEG-4 Video(*.3gp)",
-        "Mobile Phone 3GP2 h263 Video(*.3gp)", "Mobile Phone 3GP2 MPEG-4 Video(*.3gp)",
-        "Mobile Phone MPEG-4 Video(*.mp4)", "Nokia N Series MPEG-4 Video(*.mp4)"},
+       {"Mobile Phone 3GP H.263 Video (*.3gp)", "Mobile Phone 3GP MPEG-4 Video (*.3gp)",
+        "Mobile Phone 3GP2 H.263 Video (*.3gp)", "Mobile Phone 3GP2 MPEG-4 Video (*.3gp)",
+        "Mobile Phone MPEG-4 Video (*.mp4)", "Nokia N Series MPEG-4 Video(*.mp4)"},
        g},
-      {15, 15, "BlackBerry", {"BlackBerry MPEG-4 Video(*.mp4)"}, g},
+      {15, 15, "BlackBerry", {"BlackBerry MPEG-4 Video (*.mp4)"}, g},
       {16, 16, "Nokia", {"Nokia N Series MPEG-4 Video (*.mp4)"}, g},
       {17,
        17,
@@ -132,7 +169,7 @@ std::vector<CategoryRow> MakeTable() {
         "HP iPAQ hx4700 Series Video (*.wmv)", "Palm Treo Series Video (*.wmv)",
         "HTC Touch Diamond Video (*.wmv)", "General Pocket PC Video (*.wmv)"},
        g},
-      {18, 18, "Quick Time Video - MOV", {"MOV - Quick Time Video (*.mov)"}, g},
+      {18, 18, "QuickTime Video - MOV", {"MOV - QuickTime Video (*.mov)"}, g},
       {19, 19, "Flash Video", {"Flash Video Format (*.flv)", "Flash SWF Format (*.swf)"}, g},
       {20, 20, "Toshiba Gigabeat", {"Toshiba Gigabeat WMV Movie (*.wmv)"}, g},
       {21,
@@ -145,24 +182,25 @@ std::vector<CategoryRow> MakeTable() {
       {22,
        22,
        "DVD Video",
-       {"DVD - NTSC MPEG-2 Moive (*.mpg)", "DVD - PAL MPEG-2 Moive (*.mpg)"},
+       {"DVD - NTSC MPEG-2 Movie (*.mpg)", "DVD - PAL MPEG-2 Movie (*.mpg)"},
        g},
       {23,
        23,
        "SVCD Video",
-       {"SVCD - NTSC MPEG-2 Moive (*.mpg)", "SVCD - PAL MPEG-2 Moive (*.mpg)"},
+       {"SVCD - NTSC MPEG-2 Movie (*.mpg)", "SVCD - PAL MPEG-2 Movie (*.mpg)"},
        g},
       {24,
        24,
        "VCD Video",
-       {"VCD - NTSC MPEG-1 Moive (*.mpg)", "VCD - PAL MPEG-1 Moive (*.mpg)"},
+       {"VCD - NTSC MPEG-1 Movie (*.mpg)", "VCD - PAL MPEG-1 Movie (*.mpg)"},
        g},
       {25, 25, "Matroska Video - MKV", {"MKV - Matroska Video (*.mkv)"}, g},
-      {26, 26, "General Video formates", kGeneralVideoNames, g},
-      {27, 27, "General Audio formates", kGeneralAudioNames, g},
-      {0, 12, "Microsoft xbox 360", kXboxNames, IconList::kConsole},
-      {1, 26, "General Video formates", kGeneralVideoNames, IconList::kConsole},
-      {2, 27, "General Audio formates", kGeneralAudioNames, IconList::kConsole},
+      {26, 26, "General Video Formats", kGeneralVideoNames, g},
+      {27, 27, "General Audio Formats", kGeneralAudioNames, g},
+      // The shortcuts at the end say so: a user reading the list meets these names twice.
+      {0, 12, "Shortcut: Microsoft Xbox 360", kXboxNames, IconList::kConsole},
+      {1, 26, "Shortcut: General Video Formats", kGeneralVideoNames, IconList::kConsole},
+      {2, 27, "Shortcut: General Audio Formats", kGeneralAudioNames, IconList::kConsole},
   };
 }
 
@@ -190,6 +228,16 @@ std::string_view ProfileName(int code) {
   for (const ListedProfile& profile : ListedProfiles())
     if (profile.code == code) return profile.name;
   return {};
+}
+
+std::string_view CurrentProfileName(std::string_view stored_name, int stored_code) {
+  const FormerName* by_name = nullptr;
+  for (const FormerName& former : kFormerNames) {
+    if (!SameName(former.name, stored_name)) continue;
+    if (former.code == stored_code) return ProfileName(former.code);
+    if (!by_name) by_name = &former;
+  }
+  return by_name ? ProfileName(by_name->code) : stored_name;
 }
 
 std::vector<int> ListedCodes() {

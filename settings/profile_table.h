@@ -2,10 +2,10 @@
 // its number, label and profile names. A profile's code is 100 x its category's code base
 // + its position (from 0); the code names its "formatInfo" sections.
 //
-// Rows 29 to 31 repeat the Xbox, general video and general audio categories under the
-// numbers 0, 1 and 2 (their icons come from the console icon list, and they share the
-// "lstformat" keys of rows 1 to 3). Their profiles take the codes of the same-named
-// profiles of rows 13, 27 and 28, so that a choice converts to what it names rather than
+// Rows 29 to 31 repeat the Xbox, general video and general audio categories as shortcuts
+// (their labels say so) under the numbers 0, 1 and 2 (their icons come from the console icon list,
+// and they share the "lstformat" keys of rows 1 to 3). Their profiles take the codes of the
+// same-named profiles of rows 13, 27 and 28, so that a choice converts to what it names rather than
 // to the Apple profile that happens to have the same number.
 #pragma once
 
@@ -45,6 +45,9 @@ struct ListedProfile {
 std::vector<ListedProfile> ListedProfiles();
 // The name of a listed profile (the first row listing it), or empty.
 std::string_view ProfileName(int code);
+// The name to show for a stored profile name: today's spelling when `stored_name` is a
+// name an earlier version listed (the one of `stored_code` first), else `stored_name`.
+std::string_view CurrentProfileName(std::string_view stored_name, int stored_code);
 // The distinct codes of ListedProfiles(), ascending.
 std::vector<int> ListedCodes();
 

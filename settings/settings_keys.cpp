@@ -1,6 +1,7 @@
 #include "settings/settings_keys.h"
 
 #include "settings/locations.h"
+#include "settings/profile_table.h"
 
 namespace kestrel::settings {
 
@@ -16,11 +17,16 @@ int ReadFormatCode(const IniFile& settings) {
   return settings.ReadInteger(kSettingsSection, key::kFormatCode, 1);
 }
 
+// A name stored by an earlier version, when it was spelled differently, reads as today's
+// name of the same profile, so that the picker finds its row.
 std::string ReadFormatName(const IniFile& settings, FormatNameReader reader) {
-  return settings.ReadString(kSettingsSection, key::kFormatName,
-                             reader == FormatNameReader::kStartup
-                                 ? "iPod Video MPEG-4"
-                                 : "Apple iPod Video MPEG-4 Movie (*.mp4)");
+  const IniDocument doc = settings.Load();  // the name and the code from one read
+  const std::string name =
+      doc.Find(kSettingsSection, key::kFormatName)
+          .value_or(reader == FormatNameReader::kStartup ? "iPod Video MPEG-4"
+                                                         : "Apple iPod Video MPEG-4 Movie (*.mp4)");
+  const auto code = doc.Find(kSettingsSection, key::kFormatCode);
+  return std::string(CurrentProfileName(name, code ? ParseInteger(*code).value_or(0) : 0));
 }
 
 bool WriteChosenProfile(IniFile& settings, int code, std::string_view name) {

@@ -11,14 +11,45 @@
 namespace kestrel::jobs {
 namespace {
 
-TEST(FileInfoTexts, AudioFormatComesFromTheFirstAudioLine) {
-  EXPECT_EQ(AudioFormatOfDescription("Input #0, mp3\r\n  Stream #0.0: Audio: mp3, 44100 Hz, "
-                                     "stereo\r\n  Stream #0.1: Audio: aac, 48000 Hz\r\n"),
-            "mp3");
-  EXPECT_EQ(AudioFormatOfDescription("  Stream #0.0: Audio: flac\r\n  Stream #0.1: Video: h264, "
-                                     "yuv420p\r\n"),
-            "flac");  // no comma on its line
-  EXPECT_EQ(AudioFormatOfDescription("  Stream #0.0: Video: h264, yuv420p\r\n"), "");
+// Names and numbers as a user reads them: codecs by their common names (the libraries'
+// descriptive names as they are in the libraries this program loads), never the
+// container's list of names or a raw tag; rates with units; times as H:MM:SS.
+TEST(FileInfoTexts, NamesAndNumbersReadAsUsersKnowThem) {
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {CodecTitle("h264", "H.264 / AVC / MPEG-4 AVC / MPEG-4 part 10"), "H.264"},
+      {CodecTitle("hevc", "H.265 / HEVC (High Efficiency Video Coding)"), "HEVC (H.265)"},
+      {CodecTitle("aac", "AAC (Advanced Audio Coding)"), "AAC"},
+      {CodecTitle("mp3", "MP3 (MPEG audio layer 3)"), "MP3"},
+      {CodecTitle("ac3", "ATSC A/52A (AC-3)"), "AC-3"},
+      {CodecTitle("mpeg4", "MPEG-4 part 2"), "MPEG-4 part 2"},
+      {CodecTitle("pcm_s16le", "PCM signed 16-bit little-endian"),
+       "PCM signed 16-bit little-endian"},
+      {CodecTitle("mystery", ""), "mystery"},
+      {CodecTitle("", ""), ""},
+      {ContainerTitle("mov,mp4,m4a,3gp,3g2,mj2", "QuickTime / MOV"), "MP4 / QuickTime"},
+      {ContainerTitle("matroska,webm", "Matroska / WebM"), "Matroska / WebM"},
+      {ContainerTitle("avi", "AVI (Audio Video Interleaved)"), "AVI (Audio Video Interleaved)"},
+      {ContainerTitle("odd", ""), "odd"},
+      {DurationText(83250000), "0:01:23"},
+      {DurationText(3723999999), "1:02:03"},
+      {DurationText(0), "0:00:00"},
+      {DurationText(-1), "unknown"},
+      {BitRateText(128000), "128 kb/s"},
+      {BitRateText(1499600), "1500 kb/s"},
+      {BitRateText(0), "unknown"},
+      {BitRateText(-1), "unknown"},
+      {SampleRateText(44100), "44100 Hz"},
+      {SampleRateText(-1), ""},
+      {ChannelsText(1), "1 (mono)"},
+      {ChannelsText(2), "2 (stereo)"},
+      {ChannelsText(6), "6 (5.1)"},
+      {ChannelsText(3), "3"},
+      {ChannelsText(-1), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 TEST(FileInfoTexts, FrameRatesAndFrameCounts) {
@@ -61,17 +92,18 @@ TEST_F(FileInfoRead, AudioFirstFileFillsBothGroups) {
       "duration=2 -map 0:a -map 1:v -c:a libmp3lame -ar 44100 -c:v mpeg4");
   const TFileInfoTexts texts = ReadFileInfo(file);
   ASSERT_TRUE(texts.error.empty()) << texts.error;
-  EXPECT_EQ(texts.format, "matroska,webm");
+  EXPECT_EQ(texts.container, "Matroska / WebM");
   ASSERT_TRUE(texts.has_video);
+  EXPECT_EQ(texts.format, "MPEG-4 part 2");
   EXPECT_EQ(texts.resolution, "160x120");
   EXPECT_EQ(texts.frame_rate, "25");
   // Matroska declares no count: 2 s at 25 frames a second (the sound may end a little later).
   EXPECT_TRUE(texts.total_frames == "about 50" || texts.total_frames == "about 51")
       << texts.total_frames;
   ASSERT_TRUE(texts.has_audio);
-  EXPECT_EQ(texts.audio_format, "mp3");
-  EXPECT_EQ(texts.sample_rate, "44100");
-  EXPECT_EQ(texts.channels, "1");
+  EXPECT_EQ(texts.audio_format, "MP3");
+  EXPECT_EQ(texts.sample_rate, "44100 Hz");
+  EXPECT_EQ(texts.channels, "1 (mono)");
 }
 
 TEST_F(FileInfoRead, AudioOnlyFileAndExactDuration) {
@@ -80,14 +112,15 @@ TEST_F(FileInfoRead, AudioOnlyFileAndExactDuration) {
       "-f lavfi -i sine=frequency=440:sample_rate=8000:duration=83.25 -c:a pcm_s16le");
   const TFileInfoTexts texts = ReadFileInfo(file);
   ASSERT_TRUE(texts.error.empty()) << texts.error;
-  EXPECT_EQ(texts.duration, "83.250 Second");
+  EXPECT_EQ(texts.duration, "0:01:23");
+  EXPECT_EQ(texts.format, "");
   EXPECT_FALSE(texts.has_video);
   EXPECT_EQ(texts.resolution, "");
   EXPECT_EQ(texts.total_frames, "");
   ASSERT_TRUE(texts.has_audio);
-  EXPECT_EQ(texts.audio_format.substr(0, 9), "pcm_s16le");
-  EXPECT_EQ(texts.audio_bit_rate, "128000");
-  EXPECT_EQ(texts.sample_rate, "8000");
+  EXPECT_EQ(texts.audio_format, "PCM signed 16-bit little-endian");
+  EXPECT_EQ(texts.audio_bit_rate, "128 kb/s");
+  EXPECT_EQ(texts.sample_rate, "8000 Hz");
 }
 
 TEST_F(FileInfoRead, DeclaredFrameCountAndUnreadableFiles) {
@@ -96,6 +129,9 @@ TEST_F(FileInfoRead, DeclaredFrameCountAndUnreadableFiles) {
   const auto oracle = test::Ffprobe(file);
   const TFileInfoTexts texts = ReadFileInfo(file);
   EXPECT_EQ(texts.total_frames, oracle.at("streams.stream.0.nb_frames"));
+  EXPECT_EQ(texts.container, "MP4 / QuickTime");
+  EXPECT_EQ(texts.format, "MPEG-4 part 2");
+  EXPECT_EQ(texts.video_bit_rate, BitRateText(std::stoll(oracle.at("streams.stream.0.bit_rate"))));
   EXPECT_FALSE(texts.has_audio);
 
   const TFileInfoTexts missing = ReadFileInfo(test::TempDir() + "/no such file.avi");

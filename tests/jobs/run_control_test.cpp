@@ -276,9 +276,9 @@ TEST(RunControlTexts, ProgressWindowTexts) {
   info.CurrentSize = 345'999;
   const TProgressTexts texts = ProgressTextsOf(info, 3, "/v/clip.avi");
   EXPECT_EQ(texts.percent, 49);
-  EXPECT_EQ(texts.current_time, "47 Second");
-  EXPECT_EQ(texts.length, "95 Second");
-  EXPECT_EQ(texts.file_size, "345 kb");
+  EXPECT_EQ(texts.current_time, "0:00:47");
+  EXPECT_EQ(texts.length, "0:01:35");
+  EXPECT_EQ(texts.file_size, "345 KB");
   EXPECT_EQ(texts.progress, "[2/3]");
   EXPECT_EQ(texts.file, "/v/clip.avi");
 

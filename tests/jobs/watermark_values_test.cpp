@@ -89,9 +89,9 @@ TEST(DialogTexts, LongPathsAreShortened) {
   EXPECT_EQ(SourceLabelText(fifty), fifty);
   const std::string longer = "/videos/" + std::string(39, 'a') + ".avi";
   EXPECT_EQ(SourceLabelText(longer), longer.substr(0, 44) + "...avi  ");
-  EXPECT_EQ(WatermarkCaption(longer), "Water Mark  " + longer);  // 51 <= 55
+  EXPECT_EQ(WatermarkCaption(longer), "Watermark  " + longer);  // 51 <= 55
   const std::string sixty = "/v/" + std::string(53, 'b') + ".mkv";
-  EXPECT_EQ(WatermarkCaption(sixty), "Water Mark  " + sixty.substr(0, 50) + "...mkv  ");
+  EXPECT_EQ(WatermarkCaption(sixty), "Watermark  " + sixty.substr(0, 50) + "...mkv  ");
   // Characters, not bytes: 51 two-byte letters are cut after 44 of them.
   std::string wide;
   for (int i = 0; i < 51; ++i) wide += "\xc3\xa9";

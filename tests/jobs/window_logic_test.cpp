@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "jobs/count_texts.h"
 #include "jobs/job_commands.h"
 #include "jobs/open_file_filter.h"
 #include "jobs/probe_queue.h"
@@ -149,6 +150,46 @@ TEST(StatusLines, NotAddedSaysHowManyAndWhich) {
                              {"/c/list.avi", "/c/list.avi: is not a media file"}}),
             "/a/bad.avi: Invalid data\n/b: cannot be opened\n/c/list.avi: is not a media file");
   EXPECT_EQ(NotConvertedLine("/x/clip.avi", "disk full"), "Not converted: clip.avi (disk full)");
+}
+
+// Counted sentences agree with their count (one of a thing is singular, none and many are
+// plural), and lengths read H:MM:SS.
+TEST(CountTexts, SentencesAgreeWithTheirCount) {
+  const struct {
+    std::string text;
+    const char* expected;
+  } cases[] = {
+      {CountText(0, "file"), "0 files"},
+      {ConvertingLine(1), "Converting 1 file…"},
+      {ConvertingLine(12), "Converting 12 files…"},
+      {AddingLine(1), "Adding 1 file…"},
+      {NotConvertedSummary(1), "1 file was not converted: see the details."},
+      {NotConvertedSummary(3), "3 files were not converted: see the details."},
+      {RestoredLine(1, 0), "1 job restored."},
+      {RestoredLine(1, 1), "1 job restored; its file is missing."},
+      {RestoredLine(4, 4), "4 jobs restored; all their files are missing."},
+      {RestoredLine(4, 1), "4 jobs restored; 1 of their files is missing."},
+      {RestoredLine(4, 2), "4 jobs restored; 2 of their files are missing."},
+      {RestoreQuestion(1, 1),
+       "The program did not end properly last time. Restore its job list of 1 file?\n"
+       "The file is missing now and is shown as missing."},
+      {RestoreQuestion(5, 1),
+       "The program did not end properly last time. Restore its job list of 5 files?\n"
+       "1 of them is missing now and is shown as missing."},
+      {RestoreQuestion(5, 2),
+       "The program did not end properly last time. Restore its job list of 5 files?\n"
+       "2 of them are missing now and are shown as missing."},
+      {EditsCopiedLine(1, 1), "Edits copied to 1 of 1 file."},
+      {EditsCopiedLine(0, 2), "Edits copied to 0 of 2 files."},
+      {ApplyEditsIntro("a.avi", 1), "Copy these edits of a.avi to the other checked file:"},
+      {ApplyEditsIntro("a.avi", 2), "Copy these edits of a.avi to the 2 other checked files:"},
+      {LengthColumnText("83"), "0:01:23"},
+      {LengthColumnText("3723"), "1:02:03"},
+      {LengthColumnText("0"), "0:00:00"},
+      {LengthColumnText(""), ""},
+      {LengthColumnText("-5"), "-5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 }  // namespace

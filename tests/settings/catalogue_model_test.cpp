@@ -61,11 +61,11 @@ TEST(ProfileTable, CodesOfProfiles) {
     const char* name;
     int code;
   } cases[] = {{5, "PSP H.264/AVC Video (*.mp4)", 403},
-               {23, "DVD - PAL MPEG-2 Moive (*.mpg)", 2201},
+               {23, "DVD - PAL MPEG-2 Movie (*.mpg)", 2201},
                {13, "Microsoft Xbox MPEG-4 Video (*.mp4)", 1202},
                {29, "Microsoft Xbox MPEG-4 Video (*.mp4)", 1202},
                {29, "Microsoft Xbox WMV Video (*.wmv)", 1200},
-               {30, "DV - PAL -Digital Video Format (*.dv)", 2609},
+               {30, "DV - PAL - Digital Video Format (*.dv)", 2609},
                {31, "WAV - Waveform Audio (*.wav)", 2704},
                {28, "WAV - Waveform Audio (*.wav)", 2704},
                {1, "iPod Video MPEG-4 (*.mp4)", 0}};
@@ -184,6 +184,49 @@ TEST_F(Picker, RepeatedCategoriesListTheirProfilesUnderTheSameCodes) {
   EXPECT_EQ(ReadFormatCode(settings_), 2704);
   EXPECT_EQ(ReadFormatName(settings_, FormatNameReader::kPicker), "WAV - Waveform Audio (*.wav)");
   EXPECT_FALSE(picker_.ChooseProfile(audio_console, settings_)) << "a category row";
+}
+
+// A settings file written before the profile names were spelled right: the stored name is
+// read as today's name of the same profile, so the picker finds and selects its row, and
+// the category states stored under their numbers still open the same categories.
+TEST_F(Picker, OldSettingsWithFormerProfileNamesStillLoad) {
+  const struct {
+    const char* stored_name;
+    const char* stored_code;  // "" when the file has no code
+    const char* shown;
+    int selected_code;  // 0 when no row is selected
+  } cases[] = {
+      {"DVD - PAL MPEG-2 Moive (*.mpg)", "2201", "DVD - PAL MPEG-2 Movie (*.mpg)", 2201},
+      {"  wma - windows meida audio (*.wma)", "2703", "WMA - Windows Media Audio (*.wma)", 2703},
+      {"Nitendeo Wii MOV Video (*.mov)", "", "Nintendo Wii MOV Video (*.mov)", 1301},
+      {"Creative Zen Vison M Video (*.avi)", "junk", "Creative Zen Vision M Video (*.avi)", 905},
+      {"Mobile Phone 3GP h263 Video(*.3gp)", "1400", "Mobile Phone 3GP H.263 Video (*.3gp)", 1400},
+      {"MPEG-4 Video (*.mp4)", "2602", "MPEG-4 Video (*.mp4)", 2602},  // never renamed
+      {"Some Moive of my own", "2201", "Some Moive of my own", 0},     // no listed name
+  };
+  for (const auto& c : cases) {
+    const std::string path = FreshDir("old-settings") + "/settings.ini";
+    std::string text = "[settings]\r\nFormatName=" + std::string(c.stored_name) + "\r\n";
+    if (*c.stored_code) text += "FormatCode=" + std::string(c.stored_code) + "\r\n";
+    // Every category open, as the earlier version stored them (one key per number).
+    text += "[lstformat]\r\n";
+    for (int number = 0; number < 28; ++number) text += std::to_string(number) + "=0\r\n";
+    test::WriteText(path, text);
+    const IniFile old(path);
+    EXPECT_EQ(ReadFormatName(old, FormatNameReader::kStartup), c.shown) << c.stored_name;
+    EXPECT_EQ(ReadFormatName(old, FormatNameReader::kPicker), c.shown) << c.stored_name;
+
+    picker_.Build(old);
+    EXPECT_FALSE(picker_.Rows()[RowOfCategory(22)].info.Collapsed) << c.stored_name;
+    const int row = picker_.SelectStored(old);
+    if (c.selected_code == 0) {
+      EXPECT_EQ(row, -1) << c.stored_name;
+      continue;
+    }
+    ASSERT_GE(row, 0) << c.stored_name;
+    EXPECT_EQ(picker_.Rows()[row].text, c.shown);
+    EXPECT_EQ(picker_.Rows()[row].info.Code, c.selected_code) << c.stored_name;
+  }
 }
 
 TEST_F(Picker, CategoryStatesAreSavedAndBuiltBack) {

@@ -92,10 +92,10 @@ TEST(SettingsKeys, StoredValuesAreReadAsTheProgramAppliesThem) {
   EXPECT_EQ(ReadPriority(settings), 3);
   EXPECT_EQ(ReadPara(settings, 403, ProfileSetting::kZoom, ParaReader::kFormatPanel), "pan");
 
-  ASSERT_TRUE(WriteChosenProfile(settings, 2201, "DVD - PAL MPEG-2 Moive (*.mpg)"));
+  ASSERT_TRUE(WriteChosenProfile(settings, 2201, "DVD - PAL MPEG-2 Movie (*.mpg)"));
   EXPECT_EQ(ReadFormatCode(settings), 2201);
   EXPECT_EQ(ReadFormatCodeText(settings), "2201");
-  EXPECT_EQ(ReadFormatName(settings, FormatNameReader::kStartup), "DVD - PAL MPEG-2 Moive (*.mpg)");
+  EXPECT_EQ(ReadFormatName(settings, FormatNameReader::kStartup), "DVD - PAL MPEG-2 Movie (*.mpg)");
 }
 
 }  // namespace

@@ -12,10 +12,10 @@
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
-#include "ui/windows/progress_window.h"
 #include "ui/format/format_boxes.h"
 #include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
+#include "ui/windows/progress_window.h"
 
 namespace kestrel::uitest {
 
@@ -52,7 +52,7 @@ class ConversionTest : public QObject {
     DropFiles(window->JobView()->viewport(), {QString::fromStdString(clips[2])});
     QVERIFY(WaitUntil([&] { return window->Jobs().Count() == 3 && !window->Adding(); }, 20000));
 
-    QVERIFY(PickProfile(*window, "General Video formates", "MPEG-4 Video (*.mp4)"));
+    QVERIFY(PickProfile(*window, "General Video Formats", "MPEG-4 Video (*.mp4)"));
     QCOMPARE(window->FormatCode(), 2602);
     TypeAndLeave(window->Boxes()->Box(jobs::TPanelBox::kVideoSize), "200x150");
     ClickCheckBox(*window, 1);
@@ -97,7 +97,7 @@ class ConversionTest : public QObject {
     auto window = OpenWindow(files);
     window->AddPaths({QString::fromStdString(clip)}, false);
     QVERIFY(WaitUntil([&] { return window->Jobs().Count() == 1; }, 20000));
-    QVERIFY(PickProfile(*window, "General Video formates", "MPEG-4 Video (*.mp4)"));
+    QVERIFY(PickProfile(*window, "General Video Formats", "MPEG-4 Video (*.mp4)"));
 
     // Cancel in the middle of the run.
     QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);

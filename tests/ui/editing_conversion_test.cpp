@@ -154,7 +154,7 @@ class EditingConversionTest : public QObject {
              qPrintable(QStringLiteral("%1 %2").arg(r.TrimStart).arg(r.TrimLength)));
     QVERIFY2(preview_level > 90 && preview_level < 110, qPrintable(QString::number(preview_level)));
 
-    QVERIFY(PickProfile(*window, "General Video formates", "MPEG-4 Video (*.mp4)"));
+    QVERIFY(PickProfile(*window, "General Video Formats", "MPEG-4 Video (*.mp4)"));
     const int out_width = kWidth - r.CropLeft - r.CropRight;
     const int out_height = kHeight - r.CropTop - r.CropBottom;
     TypeAndLeave(window->Boxes()->Box(jobs::TPanelBox::kVideoSize),
@@ -205,7 +205,7 @@ class EditingConversionTest : public QObject {
     auto window = OpenWindow(files, SmallClip("edit_menu_clip.mkv", 3));
     QCOMPARE(window->Jobs().Selected(), 0);
     QStringList opened;
-    for (const char* entry : {"&Crop", "&Trim", "&Video Effect && Water Mark"}) {
+    for (const char* entry : {"&Crop", "&Trim", "&Video Effects && Watermark"}) {
       QAction* action = nullptr;
       for (QAction* candidate : window->EditMenu()->actions())
         if (candidate->text() == QLatin1String(entry)) action = candidate;
@@ -226,7 +226,7 @@ class EditingConversionTest : public QObject {
     QCOMPARE(opened.size(), 3);
     QCOMPARE(opened[0], QStringLiteral("Crop"));
     QCOMPARE(opened[1], QStringLiteral("Trim"));
-    QVERIFY(opened[2].startsWith(QStringLiteral("Water Mark  ")));
+    QVERIFY(opened[2].startsWith(QStringLiteral("Watermark  ")));
     window->SetExitWithoutAsking(true);
   }
 };

@@ -46,14 +46,15 @@ class FileInfoWindowTest : public QObject {
     ShowFile(file);
     QCOMPARE(window_.NameLabel()->text(), QString::fromStdString(jobs::ShortFileInfoName(file)));
     QVERIFY(window_.NameLabel()->text().endsWith(".mkv  "));
-    QVERIFY(window_.DurationLabel()->text().endsWith(" Second"));
-    QCOMPARE(Text(Box::kFormat), QString("matroska,webm"));
+    QCOMPARE(window_.DurationLabel()->text(), QString("0:00:02"));
+    QCOMPARE(window_.ContainerLabel()->text(), QString("Matroska / WebM"));
+    QCOMPARE(Text(Box::kFormat), QString("MPEG-4 part 2"));
     QCOMPARE(Text(Box::kResolution), QString("160x120"));
     QCOMPARE(Text(Box::kFrameRate), QString("25"));
     QVERIFY(Text(Box::kTotalFrames).startsWith("about 5"));
-    QCOMPARE(Text(Box::kAudioFormat), QString("mp3"));
-    QCOMPARE(Text(Box::kSampleRate), QString("44100"));
-    QCOMPARE(Text(Box::kChannels), QString("1"));
+    QCOMPARE(Text(Box::kAudioFormat), QString("MP3"));
+    QCOMPARE(Text(Box::kSampleRate), QString("44100 Hz"));
+    QCOMPARE(Text(Box::kChannels), QString("1 (mono)"));
     QVERIFY(window_.StatusLabel()->isHidden());
 
     // A file that cannot be read leaves nothing of the previous one and says why.
@@ -61,6 +62,7 @@ class FileInfoWindowTest : public QObject {
     for (int box = 0; box < Box::kBoxCount; ++box)
       QVERIFY(window_.BoxAt(static_cast<Box>(box))->text().isEmpty());
     QVERIFY(window_.DurationLabel()->text().isEmpty());
+    QVERIFY(window_.ContainerLabel()->text().isEmpty());
     QVERIFY(window_.StatusLabel()->text().startsWith("The file could not be read: "));
     QTest::mouseClick(window_.OkButton(), Qt::LeftButton);
     QVERIFY(!window_.isVisible());
@@ -76,13 +78,14 @@ class FileInfoWindowTest : public QObject {
         "-f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame -ar 32000 -ac 2 -b:a 96k");
     ShowFile(tone);
     QCOMPARE(window_.NameLabel()->text(), QString::fromStdString(jobs::ShortFileInfoName(tone)));
-    QCOMPARE(window_.DurationLabel()->text(), QString("3.060 Second"));
-    QCOMPARE(Text(Box::kFormat), QString("mp3"));
-    QCOMPARE(Text(Box::kAudioFormat), QString("mp3"));
-    QCOMPARE(Text(Box::kAudioBitRate), QString("96000"));
-    QCOMPARE(Text(Box::kSampleRate), QString("32000"));
-    QCOMPARE(Text(Box::kChannels), QString("2"));
-    for (Box box : {Box::kResolution, Box::kVideoBitRate, Box::kFrameRate, Box::kTotalFrames})
+    QCOMPARE(window_.DurationLabel()->text(), QString("0:00:03"));
+    QVERIFY(window_.ContainerLabel()->text().startsWith("MP2/3"));
+    QCOMPARE(Text(Box::kAudioFormat), QString("MP3"));
+    QCOMPARE(Text(Box::kAudioBitRate), QString("96 kb/s"));
+    QCOMPARE(Text(Box::kSampleRate), QString("32000 Hz"));
+    QCOMPARE(Text(Box::kChannels), QString("2 (stereo)"));
+    for (Box box :
+         {Box::kFormat, Box::kResolution, Box::kVideoBitRate, Box::kFrameRate, Box::kTotalFrames})
       QVERIFY2(Text(box).isEmpty(), qPrintable(Text(box)));
     QVERIFY(window_.StatusLabel()->isHidden());
   }

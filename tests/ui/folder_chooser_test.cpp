@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "medialib/library_loader.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
 #include "ui/windows/about_box.h"
@@ -146,10 +148,14 @@ class FolderChooserTest : public QObject {
     QCOMPARE(selected, base_ + "/home/Videos");
   }
 
-  void aboutBoxShowsTitleVersionAndProductPage() {
+  // The web site is the configured address, and without one there is no link; the
+  // libraries the program runs on are named with their licences.
+  void aboutBoxShowsTitleVersionWebSiteAndLibraries() {
     app::TGlobalObject identity("settings.ini", "format.ini");
     identity.SetVersionText(" 3.300 ");
-    ui::AboutBox about(identity);
+    const QString site = QStringLiteral("https://converter.test/home");
+    QVERIFY2(LoadLibs(kPlayerLibs), LastError().c_str());
+    ui::AboutBox about(identity, site);
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
     QCOMPARE(about.windowTitle(), QString("About"));
@@ -157,9 +163,20 @@ class FolderChooserTest : public QObject {
              QString::fromStdString(identity.AppTitle()) + QStringLiteral(" 3.300"));
     QLabel* link = about.LinkLabel();
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
-    QCOMPARE(desktop_.urls, QList<QUrl>{QUrl(QString::fromStdString(identity.WebSiteUrl()))});
+    QCOMPARE(desktop_.urls, QList<QUrl>{QUrl(site)});
+    const QString libraries = about.LibrariesText()->toPlainText();
+    QVERIFY2(libraries.startsWith(QStringLiteral("Qt ") + qVersion() + ": LGPL 3"),
+             qPrintable(libraries));
+    QVERIFY2(libraries.contains("FFmpeg libavcodec (libavcodec.so.") &&
+                 libraries.contains("FFmpeg libavformat") && libraries.contains("SDL2 (libSDL2"),
+             qPrintable(libraries));
     QTest::mouseClick(about.OkButton(), Qt::LeftButton);
     QVERIFY(!about.isVisible());
+
+    ui::AboutBox without_site(identity, QString());
+    without_site.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&without_site));
+    QVERIFY(without_site.LinkLabel()->isHidden());
   }
 };
 

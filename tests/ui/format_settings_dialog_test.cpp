@@ -14,9 +14,9 @@
 #include "settings/settings_keys.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
-#include "ui/windows/format_settings_dialog.h"
 #include "ui/format/format_boxes.h"
 #include "ui/format/profile_picker_box.h"
+#include "ui/windows/format_settings_dialog.h"
 
 namespace kestrel::uitest {
 namespace {
@@ -128,7 +128,7 @@ class FormatSettingsDialogTest : public QObject {
     settings::IniFile(files_.format_file).WriteString("formatInfo2700", "VideoSize", "320x240");
     const std::string before = Bytes(files_.settings_file);
     QVERIFY(
-        PickProfile(dialog.Picker(), "General Audio formates", "MP3 MPEG Layer-3 Audio (*.mp3)"));
+        PickProfile(dialog.Picker(), "General Audio Formats", "MP3 MPEG Layer-3 Audio (*.mp3)"));
     QCOMPARE(dialog.Code(), 2700);
     QCOMPARE(dialog.Panel().Box(TPanelBox::kVideoSize).items.size(), size_t{1});
     for (TPanelBox box : {TPanelBox::kVideoSize, TPanelBox::kVideoEncoder, TPanelBox::kVideoBitRate,

@@ -127,7 +127,7 @@ class MainWindowTest : public QObject {
     QTest::keyClick(rate, Qt::Key_Backspace);
     QTest::keyClicks(rate, "15k0");
     QCOMPARE(rate->currentText(), QString("150"));
-    QCOMPARE(dialogs_.Texts(), QStringList{"Please enter numerical."});
+    QCOMPARE(dialogs_.Texts(), QStringList{"Please enter a number."});
     QTest::keyClick(rate, Qt::Key_Return);  // Return stores the value like leaving
     QCOMPARE(Stored(files_, 1, "paraVideoBitRate"), std::string("150"));
     QCOMPARE(Stored(files_, 1, "iVideoBitRate"), std::string("-1"));
@@ -212,7 +212,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(window_->StatusLine(),
              QString("1 file could not be opened and was not added: broken.avi"));
     QCOMPARE(window_->JobModel().data(window_->JobModel().index(0, 1), Qt::DisplayRole).toString(),
-             QString("2"));
+             QString("0:00:02"));
     // The same file again adds nothing.
     AddClips({clip});
     QCOMPARE(window_->Jobs().Count(), 1);
@@ -336,7 +336,7 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(window_->OpenButton(), Qt::LeftButton);
     QCOMPARE(desktop_.folders, QStringList{QString::fromStdString(files_.output_folder)});
     QVERIFY(std::filesystem::is_directory(files_.output_folder));
-    // Brows stores the chosen folder.
+    // Browse stores the chosen folder.
     dialogs_.folder_to_choose = QString::fromStdString(files_.folder + "/elsewhere");
     QTest::mouseClick(window_->BrowseButton(), Qt::LeftButton);
     QCOMPARE(window_->OutputDirBox()->text(), dialogs_.folder_to_choose);

@@ -1,5 +1,5 @@
 // The preferences dialog driven through its widgets: the values shown without a settings
-// file, Default, the snapshot switches, the quality controls, Ok and Cancel, "&Brows"
+// file, Default, the snapshot switches, the quality controls, Ok and Cancel, "&Browse..."
 // storing at once (and not at all for the same folder), "&Open".
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -74,7 +74,7 @@ class ProgressRunTest : public QObject {
     window_->AddPaths(clips, false);
     if (!WaitUntil([&] { return window_->Jobs().Count() == 3 && !window_->Adding(); }, 30000))
       return nullptr;
-    if (!PickProfile(*window_, "General Video formates", "MPEG-4 Video (*.mp4)")) return nullptr;
+    if (!PickProfile(*window_, "General Video Formats", "MPEG-4 Video (*.mp4)")) return nullptr;
     ui::ProgressWindow* progress = window_->ProgressDialog();
     QTest::mouseClick(window_->ToolButton(jobs::TJobCommand::kStart), Qt::LeftButton);
     if (!progress->isVisible()) return nullptr;

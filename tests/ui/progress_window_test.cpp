@@ -66,9 +66,9 @@ class ProgressWindowTest : public QObject {
     const std::string caption = "/media/videos/" + std::string(60, 'x') + ".avi";
     const TProgressInfo info = Report(0, 12.7, 95.9);
     window.ShowProgress(info, jobs::ProgressTextsOf(info, 2, caption));
-    QCOMPARE(window.CurrentTimeLabel()->text(), QString("12 Second"));
-    QCOMPARE(window.LengthLabel()->text(), QString("95 Second"));
-    QCOMPARE(window.SizeLabel()->text(), QString("345 kb"));
+    QCOMPARE(window.CurrentTimeLabel()->text(), QString("0:00:12"));
+    QCOMPARE(window.LengthLabel()->text(), QString("0:01:35"));
+    QCOMPARE(window.SizeLabel()->text(), QString("345 KB"));
     QCOMPARE(window.ProgressLabel()->text(), QString("[1/2]"));
     QCOMPARE(window.FileLabel()->text(), QString::fromStdString(caption.substr(0, 44) + "...avi"));
     QCOMPARE(window.JobBar()->value(), 13);

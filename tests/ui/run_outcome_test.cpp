@@ -78,7 +78,7 @@ class RunOutcomeTest : public QObject {
     if (!WaitUntil([&] { return window_->Jobs().Count() == paths.size() && !window_->Adding(); },
                    30000))
       return false;
-    return PickProfile(*window_, "General Video formates", "MPEG-4 Video (*.mp4)");
+    return PickProfile(*window_, "General Video Formats", "MPEG-4 Video (*.mp4)");
   }
 
   void ClickStart() {

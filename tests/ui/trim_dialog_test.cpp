@@ -193,8 +193,8 @@ class TrimDialogTest : public QObject {
   // The buttons beside the boxes say what they do.
   void theSetButtonsSayWhatTheyDo() {
     Open();
-    QCOMPARE(dialog_->SetStartButton()->text(), QStringLiteral("Set to current position"));
-    QCOMPARE(dialog_->SetEndButton()->text(), QStringLiteral("Set to current position"));
+    QCOMPARE(dialog_->SetStartButton()->text(), QStringLiteral("Set &start to current position"));
+    QCOMPARE(dialog_->SetEndButton()->text(), QStringLiteral("Set &end to current position"));
     QVERIFY(!dialog_->OkButton()->isDefault());
   }
 

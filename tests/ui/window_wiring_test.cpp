@@ -1,7 +1,7 @@
 // The windows opened from the main window's menus and buttons once they are installed:
 // the format settings dialog (what it stores becomes the main window's profile),
 // Preferences, About, the file information of the selected row, and the folder chooser
-// of "Brows" (the chosen folder stored as the output folder). Each modal window is
+// of "Browse..." (the chosen folder stored as the output folder). Each modal window is
 // answered from inside its own event loop, as a user would.
 #include <QAction>
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -65,12 +66,14 @@ class WindowWiringTest : public QObject {
   }
 
   void formatSettingsBecomeTheMainWindowsProfile() {
-    QAction* settings_entry = ActionNamed(window_.get(), "Se&ttings");
-    QVERIFY(settings_entry);
+    // A visible entry of the File menu reaches it.
+    QAction* settings_entry = ActionNamed(window_.get(), "Format Se&ttings...");
+    QVERIFY(settings_entry && settings_entry->isVisible() && settings_entry->isEnabled());
+    QVERIFY(window_->menuBar()->actions().front()->menu()->actions().contains(settings_entry));
     QVERIFY(AnswerModal<ui::FormatSettingsDialog>(
         [&] { settings_entry->trigger(); },
         [](ui::FormatSettingsDialog* dialog) {
-          QVERIFY(PickProfile(dialog->Picker(), "General Audio formates",
+          QVERIFY(PickProfile(dialog->Picker(), "General Audio Formats",
                               "MP3 MPEG Layer-3 Audio (*.mp3)"));
           QVERIFY(ChooseComboItem(dialog->Boxes()->Box(jobs::TPanelBox::kAudioBitRate), "320"));
           QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
@@ -82,7 +85,7 @@ class WindowWiringTest : public QObject {
   }
 
   void preferencesAboutAndFileInformationOpen() {
-    QAction* preference = ActionNamed(window_.get(), "&Preference");
+    QAction* preference = ActionNamed(window_.get(), "&Preferences...");
     QVERIFY(preference && preference->isEnabled());
     QVERIFY(AnswerModal<ui::PreferencesDialog>([&] { preference->trigger(); },
                                                [](ui::PreferencesDialog* dialog) {
@@ -94,6 +97,8 @@ class WindowWiringTest : public QObject {
                                   [&](ui::AboutBox* about) {
                                     QVERIFY(about->NameLabel()->text().startsWith(
                                         QString::fromStdString(window_->Identity().AppTitle())));
+                                    // No web site is configured: no link to a placeholder.
+                                    QVERIFY(about->LinkLabel()->isHidden());
                                   }));
 
     const QString clip = QString::fromStdString(SmallClip("wiring_clip.mkv"));
@@ -101,7 +106,7 @@ class WindowWiringTest : public QObject {
     QVERIFY(WaitUntil([&] { return window_->Jobs().Count() == 1 && !window_->Adding(); }, 20000));
     window_->JobView()->setCurrentIndex(window_->JobModel().index(0, 0));
     QVERIFY(AnswerModal<ui::FileInfoWindow>(
-        [&] { ActionNamed(window_->ListMenu(), "Video Infomation")->trigger(); },
+        [&] { ActionNamed(window_->ListMenu(), "File &Information")->trigger(); },
         [](ui::FileInfoWindow* info) {
           QSignalSpy read(info, &ui::FileInfoWindow::Read);
           QVERIFY(!info->Reading() || read.wait(20000));

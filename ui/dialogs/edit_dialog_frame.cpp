@@ -25,7 +25,7 @@ EditDialogButtons LayOutEditDialog(QDialog* dialog, const EditDialogParts& parts
   tabs->addTab(parts.page, parts.tab);
 
   const EditDialogButtons buttons{new QPushButton(QStringLiteral("&Default"), dialog),
-                                  new QPushButton(QStringLiteral("Ok"), dialog),
+                                  new QPushButton(QStringLiteral("OK"), dialog),
                                   new QPushButton(QStringLiteral("Cancel"), dialog)};
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(buttons.default_button);

@@ -1,6 +1,6 @@
 // The frame the crop and trim dialogs share: at the left the source's label above the
 // preview and its playback row, at the right one tab of controls, at the bottom
-// "&Default" and, on the right, "Ok" and "Cancel". Return in a field takes what was typed
+// "&Default" and, on the right, "OK" and "Cancel". Return in a field takes what was typed
 // and never closes the dialog: no button is the default one (KeepReturnInFields).
 #pragma once
 

@@ -1,5 +1,5 @@
 // Plugs the editing dialogs into the main window: its list menu and Edit menu open them
-// on the selected row ("&Crop", "&Trim", "&Video Effect && Water Mark").
+// on the selected row ("&Crop", "&Trim", "&Video Effects && Watermark").
 #pragma once
 
 #include <string>

@@ -87,10 +87,10 @@ QWidget* TrimDialog::BuildTrimTab() {
   length_->setReadOnly(true);
   length_->setFocusPolicy(Qt::NoFocus);
   length_->setBackgroundRole(QPalette::Window);
-  set_start_ = new QPushButton(QStringLiteral("Set to current position"), page);
+  set_start_ = new QPushButton(QStringLiteral("Set &start to current position"), page);
   set_start_->setToolTip(QStringLiteral("Start at the playing position ( [ )"));
   set_start_->setAccessibleName(QStringLiteral("Set start time to current position"));
-  set_end_ = new QPushButton(QStringLiteral("Set to current position"), page);
+  set_end_ = new QPushButton(QStringLiteral("Set &end to current position"), page);
   set_end_->setToolTip(QStringLiteral("End at the playing position ( ] )"));
   set_end_->setAccessibleName(QStringLiteral("Set end time to current position"));
   const QString format = QStringLiteral("(H:MM:SS.mmm or seconds)");

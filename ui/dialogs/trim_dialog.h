@@ -35,7 +35,8 @@ class TrimDialog : public QDialog {
   TrimDialog(jobs::TJobRow& row, std::string library_folder = {}, QWidget* parent = nullptr);
   ~TrimDialog() override;
 
-  // The playing position marked as the start or the end (the two "&Ok" buttons).
+  // The playing position marked as the start or the end (the two "Set ... to current position"
+  // buttons).
   void MarkStart();
   void MarkEnd();
 

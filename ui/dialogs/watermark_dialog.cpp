@@ -46,8 +46,8 @@ WatermarkDialog::WatermarkDialog(jobs::TJobRow& row, std::string library_folder,
   tabs_->addTab(BuildImageTab(), QStringLiteral("Add Image"));
   tabs_->addTab(BuildEffectTab(), QStringLiteral("Effect"));
 
-  ok_ = new QPushButton(QStringLiteral("&Ok"), this);
-  cancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(ok_);

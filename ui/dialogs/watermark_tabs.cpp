@@ -178,7 +178,7 @@ QWidget* WatermarkDialog::BuildImageTab() {
   image_path_ = new QLineEdit(page);
   image_path_->setReadOnly(true);
   image_path_->setAccessibleName(QStringLiteral("Image"));
-  browse_ = new QPushButton(QStringLiteral("&Brows"), page);
+  browse_ = new QPushButton(QStringLiteral("&Browse..."), page);
   grid->addWidget(new QLabel(QStringLiteral("Image:"), page), 0, 0);
   grid->addWidget(image_path_, 1, 0, 1, 2);
   grid->addWidget(browse_, 1, 2);

@@ -25,15 +25,15 @@ struct BoxLabel {
 constexpr BoxLabel kVideoLabels[] = {
     {TPanelBox::kVideoSize, "Frame Size:"},
     {TPanelBox::kVideoEncoder, "Encoder:"},
-    {TPanelBox::kVideoBitRate, "BitRate (Kbps):"},
-    {TPanelBox::kFrameRate, "FrameRate (Fps):"},
+    {TPanelBox::kVideoBitRate, "Bit Rate (kb/s):"},
+    {TPanelBox::kFrameRate, "Frame Rate (fps):"},
     {TPanelBox::kZoom, "Zoom:"},
 };
 constexpr BoxLabel kAudioLabels[] = {
-    {TPanelBox::kSampleRate, "SampleRate (Hz):"},
+    {TPanelBox::kSampleRate, "Sample Rate (Hz):"},
     {TPanelBox::kAudioEncoder, "Encoder:"},
-    {TPanelBox::kAudioBitRate, "BitRate (Kbps):"},
-    {TPanelBox::kChannel, "Channel:"},
+    {TPanelBox::kAudioBitRate, "Bit Rate (kb/s):"},
+    {TPanelBox::kChannel, "Channels:"},
     {TPanelBox::kVolume, "Volume:"},
 };
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "jobs/apply_edits.h"
+#include "jobs/count_texts.h"
 
 namespace kestrel::ui {
 namespace {
@@ -28,9 +29,8 @@ ApplyEditsDialog::ApplyEditsDialog(const QString& source, int targets, QWidget* 
     : QDialog(parent) {
   setWindowTitle(QStringLiteral("Apply Edits to Checked Files"));
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(QStringLiteral("Copy these edits of %1 to the %2 other checked files:")
-                               .arg(source)
-                               .arg(targets),
+  auto* intro = new QLabel(QString::fromStdString(jobs::ApplyEditsIntro(
+                               source.toStdString(), static_cast<size_t>(targets))),
                            this);
   intro->setTextFormat(Qt::PlainText);
   intro->setWordWrap(true);

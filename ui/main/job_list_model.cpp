@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <map>
 
+#include "jobs/count_texts.h"
 #include "jobs/run_report.h"
 
 namespace kestrel::ui {
@@ -49,9 +50,9 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
     case kSource:
       return QString::fromStdString(row.Caption);
     case kLength:
-      return QString::fromStdString(row.LengthText);
+      return QString::fromStdString(jobs::LengthColumnText(row.LengthText));
     case kTrimmedLength:
-      return QString::fromStdString(row.TrimmedLengthText);
+      return QString::fromStdString(jobs::LengthColumnText(row.TrimmedLengthText));
     case kDestination:
       return QString::fromStdString(role == Qt::ToolTipRole ? row.Record.DestFile
                                                             : row.DestFileText);

@@ -73,7 +73,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
   resize(786, 522);
   ReadStartSettings();
   identity_.SetVersionText(app::GetFileVersionText());
-  setWindowTitle(QString::fromStdString(identity_.AppTitle() + identity_.VersionText()));
+  // The desktop adds the program's name (the display name) to every window's title but one
+  // that ends with it: the main window's title is the name alone, the version is in About.
+  setWindowTitle(QString::fromStdString(identity_.AppTitle()));
   picker_->Build();
   UpdateButtons();
 }
@@ -123,11 +125,11 @@ QWidget* MainWindow::BuildToolBar() {
   add_button_ = MakeToolButton(QStringLiteral("&Add"), QStyle::SP_DialogOpenButton, bar);
   remove_button_ = MakeToolButton(QStringLiteral("&Remove"), QStyle::SP_DialogDiscardButton, bar);
   clear_button_ = MakeToolButton(QStringLiteral("&Clear"), QStyle::SP_TrashIcon, bar);
-  edit_button_ = MakeToolButton(QStringLiteral("&Edit"), QStyle::SP_FileDialogDetailedView, bar);
+  edit_button_ = MakeToolButton(QStringLiteral("E&dit"), QStyle::SP_FileDialogDetailedView, bar);
   start_button_ = MakeToolButton(QStringLiteral("&Start"), QStyle::SP_MediaPlay, bar);
   settings_button_ =
       MakeToolButton(QStringLiteral("&Settings"), QStyle::SP_FileDialogInfoView, bar);
-  exit_button_ = MakeToolButton(QStringLiteral("&Exit"), QStyle::SP_DialogCloseButton, bar);
+  exit_button_ = MakeToolButton(QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton, bar);
   settings_button_->hide();  // the format settings dialog is reached through the panel
   for (QToolButton* button : {add_button_, remove_button_, clear_button_, edit_button_,
                               start_button_, settings_button_, exit_button_})
@@ -154,9 +156,9 @@ QWidget* MainWindow::BuildFormatArea() {
   output_dir_->setToolTip(
       QStringLiteral("Type a folder and press Enter, or choose one with Browse"));
   output_dir_->setAccessibleName(QStringLiteral("Output directory"));
-  browse_button_ = new QPushButton(QStringLiteral("Brows"), area);
+  browse_button_ = new QPushButton(QStringLiteral("Browse..."), area);
   open_button_ = new QPushButton(QStringLiteral("Open"), area);
-  start_button_2_ = new QPushButton(QStringLiteral("&Start"), area);
+  start_button_2_ = new QPushButton(QStringLiteral("Start"), area);  // Alt+S is the toolbar's
   auto* dir_label = new QLabel(QStringLiteral("Output Directory:"), area);
   dir_label->setBuddy(output_dir_);
   rows->addWidget(dir_label, 1, 0);

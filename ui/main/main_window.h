@@ -73,7 +73,9 @@ class MainWindow : public QMainWindow {
   // menu entries are enabled (by the list's rules) once it is set.
   void SetRowDialog(RowDialog dialog, std::function<void(int row)> open);
   void SetToolWindow(ToolWindow window, std::function<void()> open);
-  // The folder chooser of "Brows": returns the chosen folder, empty when cancelled.
+  // The "Web Site" address (the WebSiteUrl setting, else the build's); empty when none.
+  QString WebSiteAddress() const;
+  // The folder chooser of "Browse...": returns the chosen folder, empty when cancelled.
   void SetOutputFolderChooser(std::function<QString(const QString& current)> choose);
   // The preview pane at the right of the list, and what starts and stops its preview.
   void SetPreviewPane(QWidget* pane);

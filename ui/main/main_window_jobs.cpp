@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "jobs/count_texts.h"
 #include "jobs/open_file_filter.h"
 #include "jobs/status_lines.h"
 #include "medialib/library_loader.h"
@@ -134,7 +135,7 @@ void MainWindow::AddPaths(const QStringList& paths, bool expand_folders) {
   }
   add_total_ += static_cast<int>(files.size());
   probe_queue_->Enqueue(files);
-  SetStatus(QStringLiteral("Adding %1 files…").arg(add_total_));
+  SetStatus(QString::fromStdString(jobs::AddingLine(add_total_)));
 }
 
 void MainWindow::OnProbesReady() {

@@ -60,8 +60,10 @@ void MainWindow::BuildMenus() {
   file_remove_ = file->addAction(QStringLiteral("&Remove"), this, &MainWindow::RemoveSelected);
   file_clear_ = file->addAction(QStringLiteral("&Clear"), this, &MainWindow::ClearList);
   file_start_ = file->addAction(QStringLiteral("&Start"), this, &MainWindow::StartConversion);
-  file_settings_ = file->addAction(QStringLiteral("Se&ttings"));
-  file_settings_->setVisible(false);
+  // The format settings dialog: the profile's settings in one place, "center" zoom among
+  // them. Enabled once the dialog is installed.
+  file_settings_ = file->addAction(QStringLiteral("Format Se&ttings..."));
+  file_settings_->setEnabled(false);
   file->addSeparator();
   file->addAction(QStringLiteral("&Exit"), this, &QWidget::close);
 
@@ -90,7 +92,7 @@ void MainWindow::BuildListMenu() {
   list_menu_ = new QMenu(this);
   list_menu_->addAction(QStringLiteral("&Crop"), this, [this] { OpenRowDialog(RowDialog::kCrop); });
   list_menu_->addAction(QStringLiteral("&Trim"), this, [this] { OpenRowDialog(RowDialog::kTrim); });
-  list_menu_->addAction(QStringLiteral("&Video Effect && Water Mark"), this,
+  list_menu_->addAction(QStringLiteral("&Video Effects && Watermark"), this,
                         [this] { OpenRowDialog(RowDialog::kEffects); });
   list_menu_->addAction(QStringLiteral("A&pply Edits to Checked Files..."), this,
                         &MainWindow::ApplyEditsToChecked);
@@ -100,7 +102,7 @@ void MainWindow::BuildListMenu() {
   list_menu_->addAction(QStringLiteral("Clear"), this, &MainWindow::ClearList);
   list_menu_->addAction(QStringLiteral("Start"), this, &MainWindow::StartConversion);
   list_menu_->addSeparator();
-  list_menu_->addAction(QStringLiteral("Video Infomation"), this,
+  list_menu_->addAction(QStringLiteral("File &Information"), this,
                         [this] { OpenRowDialog(RowDialog::kFileInfo); });
   connect(list_menu_, &QMenu::aboutToShow, this, &MainWindow::UpdateListMenu);
 }
@@ -109,10 +111,10 @@ void MainWindow::BuildEditMenu() {
   edit_menu_ = menuBar()->addMenu(QStringLiteral("&Edit"));
   edit_menu_->addAction(QStringLiteral("&Crop"), this, [this] { OpenRowDialog(RowDialog::kCrop); });
   edit_menu_->addAction(QStringLiteral("&Trim"), this, [this] { OpenRowDialog(RowDialog::kTrim); });
-  edit_menu_->addAction(QStringLiteral("&Video Effect && Water Mark"), this,
+  edit_menu_->addAction(QStringLiteral("&Video Effects && Watermark"), this,
                         [this] { OpenRowDialog(RowDialog::kEffects); });
   edit_menu_->addSeparator();
-  edit_menu_->addAction(QStringLiteral("&Check All"), this,
+  edit_menu_->addAction(QStringLiteral("Check &All"), this,
                         [this] { ChangeChecks(&jobs::TJobList::CheckAll); });
   edit_menu_->addAction(QStringLiteral("&Uncheck All"), this,
                         [this] { ChangeChecks(&jobs::TJobList::UncheckAll); });
@@ -187,7 +189,7 @@ void MainWindow::BuildToolsMenu() {
     });
   }
   connect(skin_menu_, &QMenu::aboutToShow, this, &MainWindow::UpdateSkinMenu);
-  preference_ = tools->addAction(QStringLiteral("&Preference"), this, [this] {
+  preference_ = tools->addAction(QStringLiteral("&Preferences..."), this, [this] {
     if (tool_windows_[static_cast<size_t>(ToolWindow::kPreferences)])
       tool_windows_[static_cast<size_t>(ToolWindow::kPreferences)]();
   });
@@ -227,6 +229,10 @@ void MainWindow::BuildHelpMenu() {
   UpdateHelpMenu();
 }
 
+QString MainWindow::WebSiteAddress() const {
+  return QString::fromStdString(ConfiguredUrl(settings_, kWebSiteKey));
+}
+
 void MainWindow::UpdateHelpMenu() {
   web_site_->setVisible(!ConfiguredUrl(settings_, kWebSiteKey).empty());
   support_->setVisible(!ConfiguredUrl(settings_, kSupportKey).empty());
@@ -264,6 +270,8 @@ void MainWindow::SetToolWindow(ToolWindow window, std::function<void()> open) {
   tool_windows_[static_cast<size_t>(window)] = std::move(open);
   preference_->setEnabled(
       static_cast<bool>(tool_windows_[static_cast<size_t>(ToolWindow::kPreferences)]));
+  file_settings_->setEnabled(
+      static_cast<bool>(tool_windows_[static_cast<size_t>(ToolWindow::kFormatSettings)]));
 }
 
 }  // namespace kestrel::ui

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "jobs/apply_edits.h"
+#include "jobs/count_texts.h"
 #include "jobs/queue_state.h"
 #include "ui/common/dialog_service.h"
 #include "ui/format/profile_picker_box.h"
@@ -99,13 +100,8 @@ bool MainWindow::OfferQueueRestore(std::optional<bool> answer) {
   std::vector<jobs::TJobRow>& rows = found.state.rows;
   const int missing = jobs::MarkMissingSources(rows);
   if (!answer) {
-    QString question = QStringLiteral(
-                           "The program did not end properly last time. Restore its job list "
-                           "of %1 files?")
-                           .arg(rows.size());
-    if (missing > 0)
-      question +=
-          QStringLiteral("\n%1 of them are missing now and are shown as missing.").arg(missing);
+    const QString question =
+        QString::fromStdString(jobs::RestoreQuestion(rows.size(), static_cast<size_t>(missing)));
     answer = AskYesNo(this, QStringLiteral("Restore"), question);
   }
   if (!*answer) {
@@ -118,10 +114,8 @@ bool MainWindow::OfferQueueRestore(std::optional<bool> answer) {
   ever_added_ = true;
   SyncSelection();
   UpdateButtons();
-  SetStatus(missing > 0 ? QStringLiteral("%1 jobs restored; %2 of their files are missing.")
-                              .arg(count)
-                              .arg(missing)
-                        : QStringLiteral("%1 jobs restored.").arg(count));
+  SetStatus(QString::fromStdString(
+      jobs::RestoredLine(static_cast<size_t>(count), static_cast<size_t>(missing))));
   return true;
 }
 
@@ -141,11 +135,11 @@ void MainWindow::ApplyEditsToChecked() {
   const jobs::TApplyReport report = jobs::ApplyEdits(jobs_, from, dialog.Groups());
   QApplication::restoreOverrideCursor();
   for (const int row : report.changed) job_model_->RowChanged(row);
-  SetStatus(
-      QStringLiteral("Edits copied to %1 of %2 files.").arg(report.changed.size()).arg(targets));
+  const QString copied = QString::fromStdString(
+      jobs::EditsCopiedLine(report.changed.size(), static_cast<size_t>(targets)));
+  SetStatus(copied);
   if (report.notes.empty()) return;
-  QString text =
-      QStringLiteral("Edits copied to %1 of %2 files.\n").arg(report.changed.size()).arg(targets);
+  QString text = copied + QLatin1Char('\n');
   for (const std::string& note : report.notes)
     text += QLatin1Char('\n') + QString::fromStdString(note);
   ShowMessage(this, QStringLiteral("Apply Edits"), text, MessageIcon::kInformation);

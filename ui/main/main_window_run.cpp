@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "jobs/count_texts.h"
 #include "jobs/preferences.h"
 #include "jobs/run_estimate.h"
 #include "jobs/run_report.h"
@@ -88,7 +89,7 @@ void MainWindow::OnRunStarted() {
   ShowStoredOutputDir();  // the run may have used the default folder instead
   progress_->BeginRun(jobs::ExpectedLengths(jobs_, run_->TaskRows()));
   progress_->show();
-  SetStatus(QStringLiteral("Converting %1 files…").arg(run_->TaskRows().size()));
+  SetStatus(QString::fromStdString(jobs::ConvertingLine(run_->TaskRows().size())));
 }
 
 // Back to the list, on the first file that has a problem.
@@ -148,9 +149,7 @@ void MainWindow::OnRunEnded() {
   } else if (not_converted == 0) {
     SetStatus(QStringLiteral("Every file was converted."));
   } else {
-    SetStatus(
-        QStringLiteral("%1 of the files were not converted: see the details.").arg(not_converted),
-        details.trimmed());
+    SetStatus(QString::fromStdString(jobs::NotConvertedSummary(not_converted)), details.trimmed());
   }
   if (jobs::WorthReporting(lines)) report_window_->ShowReport(lines);
   if (!was_active) NotifyRunEnd(lines);

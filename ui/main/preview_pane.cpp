@@ -21,7 +21,9 @@
 namespace kestrel::ui {
 namespace {
 
-constexpr QSize kDisplaySize(243, 171);
+// The picture's least size: small enough that the main window still fits 960 x 540 (a
+// 1920 x 1080 screen at 200 %); it grows with the window.
+constexpr QSize kDisplaySize(192, 108);
 const QColor kDisplayColour(128, 128, 128);
 constexpr std::uint8_t kSeekAnyFrame = 4;
 

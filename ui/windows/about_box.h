@@ -1,5 +1,6 @@
-// "About": the program's picture, its title and version, and the product page, which
-// opens in the browser when clicked.
+// "About": the program's picture, its title and version, the web site (the "Web Site"
+// address, which opens in the browser when clicked; hidden when none is configured) and
+// the libraries the program uses with their licences.
 #pragma once
 
 #include <QDialog>
@@ -7,6 +8,7 @@
 #include "app/global_object.h"
 
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace kestrel::ui {
@@ -15,15 +17,17 @@ class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit AboutBox(const app::TGlobalObject& identity, QWidget* parent = nullptr);
+  AboutBox(const app::TGlobalObject& identity, const QString& web_site, QWidget* parent = nullptr);
 
   QLabel* NameLabel() const { return name_; }
   QLabel* LinkLabel() const { return link_; }
+  QPlainTextEdit* LibrariesText() const { return libraries_; }
   QPushButton* OkButton() const { return ok_; }
 
  private:
   QLabel* name_;
   QLabel* link_;
+  QPlainTextEdit* libraries_;
   QPushButton* ok_;
 };
 

@@ -23,17 +23,17 @@ struct BoxRow {
 };
 
 constexpr BoxRow kVideoRows[] = {
-    {FileInfoWindow::kFormat, "Format:", "Container format"},
-    {FileInfoWindow::kResolution, "Resloution:", "Resolution"},
+    {FileInfoWindow::kFormat, "Format:", "Video format"},
+    {FileInfoWindow::kResolution, "Resolution:", "Resolution"},
     {FileInfoWindow::kVideoBitRate, "Bit Rate:", "Video bit rate"},
     {FileInfoWindow::kFrameRate, "Frame Rate:", "Frame rate"},
-    {FileInfoWindow::kTotalFrames, "Total Frame:", "Total frames"},
+    {FileInfoWindow::kTotalFrames, "Total Frames:", "Total frames"},
 };
 constexpr BoxRow kAudioRows[] = {
     {FileInfoWindow::kAudioFormat, "Format:", "Audio format"},
     {FileInfoWindow::kAudioBitRate, "Bit Rate:", "Audio bit rate"},
     {FileInfoWindow::kSampleRate, "Sample Rate:", "Sample rate"},
-    {FileInfoWindow::kChannels, "Channel:", "Channels"},
+    {FileInfoWindow::kChannels, "Channels:", "Channels"},
 };
 
 QString Text(const std::string& text) {
@@ -46,9 +46,10 @@ FileInfoWindow::FileInfoWindow(QWidget* parent)
     : QDialog(parent),
       name_(new QLabel(this)),
       duration_(new QLabel(this)),
+      container_(new QLabel(this)),
       status_(new QLabel(this)),
-      ok_(new QPushButton(QStringLiteral("&Ok"), this)) {
-  setWindowTitle(QStringLiteral("File infomation"));
+      ok_(new QPushButton(QStringLiteral("OK"), this)) {
+  setWindowTitle(QStringLiteral("File Information"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* top = new QFormLayout;
@@ -57,6 +58,8 @@ FileInfoWindow::FileInfoWindow(QWidget* parent)
   duration_->setTextFormat(Qt::PlainText);
   top->addRow(QStringLiteral("File Name:"), name_);
   top->addRow(QStringLiteral("Duration:"), duration_);
+  container_->setTextFormat(Qt::PlainText);
+  top->addRow(QStringLiteral("Container:"), container_);
   layout->addLayout(top);
 
   auto add_group = [&](const QString& title, const BoxRow* rows, size_t count) {
@@ -75,7 +78,7 @@ FileInfoWindow::FileInfoWindow(QWidget* parent)
     }
     layout->addWidget(group);
   };
-  add_group(QStringLiteral("Video "), kVideoRows, std::size(kVideoRows));
+  add_group(QStringLiteral("Video"), kVideoRows, std::size(kVideoRows));
   add_group(QStringLiteral("Audio"), kAudioRows, std::size(kAudioRows));
 
   status_->setTextFormat(Qt::PlainText);
@@ -106,6 +109,7 @@ void FileInfoWindow::JoinReader() {
 void FileInfoWindow::Clear() {
   name_->clear();
   duration_->clear();
+  container_->clear();
   for (QLineEdit* box : boxes_) box->clear();
   status_->clear();
   status_->hide();
@@ -148,6 +152,7 @@ void FileInfoWindow::ShowTexts(std::uint64_t generation, const jobs::TFileInfoTe
     return;
   }
   duration_->setText(Text(texts.duration));
+  container_->setText(Text(texts.container));
   const std::pair<Box, const std::string*> values[] = {
       {kFormat, &texts.format},
       {kResolution, &texts.resolution},

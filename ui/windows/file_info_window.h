@@ -1,4 +1,4 @@
-// "File infomation": the container and the first video and audio streams of a source file
+// "File Information": the container and the first video and audio streams of a source file
 // (jobs::TFileInfoTexts). The file is read on a worker thread when the window is shown for
 // it, so a slow or damaged file never stops the program; every box is emptied first, and
 // a file that cannot be read says why.
@@ -46,6 +46,7 @@ class FileInfoWindow : public QDialog {
 
   QLabel* NameLabel() const { return name_; }
   QLabel* DurationLabel() const { return duration_; }
+  QLabel* ContainerLabel() const { return container_; }
   QLabel* StatusLabel() const { return status_; }
   QLineEdit* BoxAt(Box box) const { return boxes_[static_cast<size_t>(box)]; }
   QPushButton* OkButton() const { return ok_; }
@@ -60,6 +61,7 @@ class FileInfoWindow : public QDialog {
 
   QLabel* name_;
   QLabel* duration_;
+  QLabel* container_;
   QLabel* status_;
   std::array<QLineEdit*, kBoxCount> boxes_{};
   QPushButton* ok_;

@@ -44,9 +44,9 @@ FolderChooser::FolderChooser(QWidget* parent, const QList<FolderRoot>& roots)
       model_(new FolderTreeModel(roots, this)),
       tree_(new QTreeView(this)),
       new_folder_(new QPushButton(QStringLiteral("&New folder"), this)),
-      ok_(new QPushButton(QStringLiteral("Ok"), this)),
+      ok_(new QPushButton(QStringLiteral("OK"), this)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
-  setWindowTitle(QStringLiteral("Brows"));
+  setWindowTitle(QStringLiteral("Choose a Folder"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   auto* label = new QLabel(QStringLiteral("Please select an output &directory:"), this);

@@ -1,4 +1,4 @@
-// "Brows": a folder chosen in a tree of the home folder, the file system's root and the
+// "Choose a Folder": a folder chosen in a tree of the home folder, the file system's root and the
 // mounted volumes. Ok is enabled only on a folder that exists, and refuses a folder on a
 // disc (ISO 9660 or UDF) with a message, keeping the window open. "New folder" makes a
 // folder below the selected one and lets the user name it in place. Cancel and closing

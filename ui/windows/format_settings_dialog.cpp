@@ -24,8 +24,8 @@ FormatSettingsDialog::FormatSettingsDialog(settings::IniFile& settings,
       picker_(new ProfilePickerBox(settings, this, PickerChoice::kEditOnly)),
       boxes_(new FormatBoxes(panel_, BoxStoring::kEditOnly, this)),
       default_(new QPushButton(QStringLiteral("&Default"), this)),
-      ok_(new QPushButton(QStringLiteral("&Ok"), this)),
-      cancel_(new QPushButton(QStringLiteral("&Cancel"), this)) {
+      ok_(new QPushButton(QStringLiteral("OK"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
   setWindowTitle(QStringLiteral("Settings"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);

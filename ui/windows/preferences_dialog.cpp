@@ -59,12 +59,12 @@ PreferencesDialog::PreferencesDialog(settings::IniFile& settings, QWidget* paren
           this)),
       open_command_(new QLineEdit(this)),
       shut_down_command_(new QLineEdit(this)),
-      browse_(new QPushButton(QStringLiteral("&Brows"), this)),
+      browse_(new QPushButton(QStringLiteral("&Browse..."), this)),
       open_(new QPushButton(QStringLiteral("&Open"), this)),
       default_(new QPushButton(QStringLiteral("&Default"), this)),
-      ok_(new QPushButton(QStringLiteral("&Ok"), this)),
-      cancel_(new QPushButton(QStringLiteral("&Cancel"), this)) {
-  setWindowTitle(QStringLiteral("Preference"));
+      ok_(new QPushButton(QStringLiteral("OK"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+  setWindowTitle(QStringLiteral("Preferences"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(BuildSnapshotGroup());
@@ -126,10 +126,10 @@ QWidget* PreferencesDialog::BuildSnapshotGroup() {
   grid->addWidget(switches_[2], 2, 1);
   grid->addWidget(switches_[3], 2, 2);
 
-  auto* quality_label = new QLabel(QStringLiteral("Jpg Compression Quality:"), group);
+  auto* quality_label = new QLabel(QStringLiteral("JPEG compression quality:"), group);
   quality_label->setBuddy(quality_spin_);
   for (auto* control : std::initializer_list<QWidget*>{quality_slider_, quality_spin_}) {
-    control->setAccessibleName(QStringLiteral("Jpg compression quality"));
+    control->setAccessibleName(QStringLiteral("JPEG compression quality"));
     control->setToolTip(QString::fromLatin1(kQualityHint));
   }
   quality_slider_->setRange(jobs::kMinJpegQuality, jobs::kMaxJpegQuality);
@@ -166,7 +166,7 @@ QWidget* PreferencesDialog::BuildWorkGroup() {
   layout->addWidget(priority_group);
 
   auto* conversions_row = new QHBoxLayout;
-  auto* conversions_label = new QLabel(QStringLiteral("Files converted at &once:"), box);
+  auto* conversions_label = new QLabel(QStringLiteral("Files &converted at once:"), box);
   conversions_label->setBuddy(conversions_);
   conversions_->setRange(1, jobs::MaxConversionsAtOnce());
   conversions_->setAccessibleName(QStringLiteral("Files converted at once"));

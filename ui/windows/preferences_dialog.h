@@ -1,8 +1,8 @@
-// "Preference": the snapshot folder (chosen with the folder chooser, opened in the file
+// "Preferences": the snapshot folder (chosen with the folder chooser, opened in the file
 // manager), the snapshot sizes and formats (one of each pair stays checked), the JPEG
 // quality, the work priority, how many files convert at once, and the commands that open
 // a folder and shut the computer down. It edits a copy (jobs::TPreferences) and stores it
-// on Ok; a folder chosen with "&Brows" is stored at once.
+// on Ok; a folder chosen with "&Browse..." is stored at once.
 #pragma once
 
 #include <QDialog>
@@ -29,7 +29,7 @@ class PreferencesDialog : public QDialog {
   explicit PreferencesDialog(settings::IniFile& settings, QWidget* parent = nullptr);
   ~PreferencesDialog() override;
 
-  // What "&Brows" opens: returns the folder chosen, empty when cancelled. By default the
+  // What "&Browse..." opens: returns the folder chosen, empty when cancelled. By default the
   // program's folder chooser.
   void SetFolderChooser(std::function<QString(const QString& current)> choose);
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
@@ -25,8 +26,15 @@ bool ShotContext::Save(QWidget* widget, const QString& name) {
   return true;
 }
 
+// A window larger than the screen's free area is shown at that area's size, as a window
+// manager would (1920 x 1080 at 200 % leaves 960 x 540).
 void Show(QWidget& window) {
   window.show();
+  if (const QScreen* screen = window.screen()) {
+    const QSize room = screen->availableGeometry().size();
+    if (window.width() > room.width() || window.height() > room.height())
+      window.resize(window.size().boundedTo(room));
+  }
   if (!QTest::qWaitForWindowExposed(&window)) std::fprintf(stderr, "window not exposed\n");
   QApplication::processEvents();
 }

@@ -96,7 +96,7 @@ void PictureDialogs(ShotContext& context) {
     {
       app::TGlobalObject identity;
       identity.SetVersionText(app::GetFileVersionText());
-      ui::AboutBox about(identity);
+      ui::AboutBox about(identity, QStringLiteral("https://www.kestrel-video.example"));
       Show(about);
       context.Save(&about, QStringLiteral("about") + tail);
     }
