@@ -159,12 +159,20 @@ class QueueTest : public QObject {
     QCOMPARE(dialogs_.messages.size(), 1);
     QCOMPARE(dialogs_.messages[0].title, QStringLiteral("Restore"));
     QVERIFY(dialogs_.messages[0].text.contains("of 3 files"));
-    QVERIFY(dialogs_.messages[0].text.contains("1 of them are missing"));
+    QVERIFY(dialogs_.messages[0].text.contains("1 of them is missing"));
     jobs::TJobList& list = window_->Jobs();
     QCOMPARE(list.Count(), 3);
     // (Adding files selects the first row, so the selection is not compared.)
+    // Everything comes back as it was kept, but the destinations: they are named anew for
+    // the output folder of the program that restores them.
+    const auto kept = jobs::ParseQueueState(edited).state;
     jobs::TJobList first_two;
-    first_two.Restore({list.Row(0), list.Row(1)}, jobs::ParseQueueState(edited).state->selected);
+    first_two.Restore({list.Row(0), list.Row(1)}, kept->selected);
+    for (int row = 0; row < 2; ++row) {
+      QVERIFY(!first_two.Row(row).DestFileText.empty());
+      first_two.Row(row).DestFileText = kept->rows[static_cast<size_t>(row)].DestFileText;
+      first_two.Record(row).DestFile = kept->rows[static_cast<size_t>(row)].Record.DestFile;
+    }
     QCOMPARE(jobs::QueueStateText(first_two, window_->FormatCode()), edited);
     QCOMPARE(list.Row(2).Caption, c.toStdString());
     QVERIFY(!list.Row(0).Missing);
