@@ -87,6 +87,15 @@ std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std
   return commands.open_folder + " " + ShellQuoted(folder);
 }
 
+std::string PostActionFailure(const std::string& command, int status) {
+  if (status == 0) return {};
+  const std::string head = "The action after the conversion did not work: ";
+  if (status == -1) return head + "\"" + command + "\" could not be run.";
+  if (status == 127)
+    return head + "\"" + command + "\" could not be run (the command is not installed).";
+  return head + "\"" + command + "\" ended with exit status " + std::to_string(status) + ".";
+}
+
 TRunControl::TRunControl(TJobList& list, settings::IniFile& settings,
                          const settings::IniFile& catalogue)
     : list_(list), settings_(settings), catalogue_(catalogue) {}

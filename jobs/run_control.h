@@ -59,6 +59,10 @@ TPostActionCommands ReadPostActionCommands(const settings::IniFile& settings);
 // The shell command line that opens `folder`.
 std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std::string& folder);
 
+// What went wrong with a post action, from its command line and the shell's exit status
+// (-1: it could not be run); empty when it worked.
+std::string PostActionFailure(const std::string& command, int status);
+
 struct TPostActions {
   bool open_folder = false;  // "Open the output folder after conversion"
   bool shut_down = false;    // "Shut down computer after conversion"

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QTimer>
 
+#include "jobs/confirmations.h"
 #include "jobs/preferences.h"
 #include "jobs/run_estimate.h"
 #include "jobs/run_report.h"
@@ -44,6 +45,15 @@ void MainWindow::ConnectRunControl() {
   events.preview = [this](const TPreviewInfo& info) { progress_->ShowPicture(info.Bitmap); };
   events.job_ended = [this](int row, const TTerminateInfo& info) { OnJobEnded(row, info); };
   events.run_ended = [this] { OnRunEnded(); };
+  events.post_action = [this](const std::string& command, int status) {
+    const std::string failure = jobs::PostActionFailure(command, status);
+    if (failure.empty()) return;
+    // Said once the run's end is handled, not from inside it.
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(failure)] {
+      SetStatus(text);
+      ShowNotice(QStringLiteral("Warning"), text);
+    });
+  };
   run_->SetEvents(std::move(events));
   connect(progress_, &ProgressWindow::CancelRequested, this, &MainWindow::CancelConversion);
   connect(progress_, &ProgressWindow::PauseRequested, this, [this] { run_->Pause(); });
@@ -86,19 +96,34 @@ void MainWindow::StartConversion() {
 void MainWindow::OnRunStarted() {
   UpdateButtons();
   progress_->BeginRun(jobs::ExpectedLengths(jobs_, run_->TaskRows()));
+  // Not modal: files can be added, checked and edited meanwhile (for the next Start).
   progress_->show();
+  progress_->raise();
   SetStatus(QStringLiteral("Converting %1 files…").arg(run_->TaskRows().size()));
 }
 
-// Back to the list, on the first file that has a problem.
+// Back to the list, on the first file that has a problem, with what it needs opened: the
+// output folder chooser, or the profile picker.
 void MainWindow::OnProblemsFixed() {
   run_->DropPendingRun();
-  const auto& problems = check_window_->Problems();
+  const std::vector<jobs::TRunProblem> problems = check_window_->Problems();
   if (problems.empty()) return;
-  jobs_.Select(problems.front().row);
+  const jobs::TRunProblem& problem = problems.front();
+  jobs_.Select(problem.row);
   SyncSelection();
   job_view_->setFocus();
-  SetStatus(QString::fromStdString(problems.front().text));
+  SetStatus(QString::fromStdString(jobs::FixAdvice(problem)));
+  switch (jobs::FixActionOf(problem.kind)) {
+    case jobs::TFixAction::kChooseOutputFolder:
+      ChooseOutputFolder();
+      break;
+    case jobs::TFixAction::kChooseProfile:
+      picker_->FormatBox()->setFocus();
+      if (!picker_->ListVisible()) picker_->ToggleFromArrow();
+      break;
+    case jobs::TFixAction::kShowRow:
+      break;
+  }
 }
 
 void MainWindow::RetryFailed() {
@@ -152,8 +177,6 @@ void MainWindow::OnRunEnded() {
   }
   if (jobs::WorthReporting(lines)) report_window_->ShowReport(lines);
   if (!was_active) NotifyRunEnd(lines);
-  // Files probed during the run are added now.
-  QTimer::singleShot(0, this, &MainWindow::OnProbesReady);
   emit RunFinished();
 }
 
@@ -177,11 +200,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!exit_without_asking_ &&
-      !AskYesNo(this, QStringLiteral("Warning"), QStringLiteral("Do you really want to exit?"))) {
+  // Asked only when something would be lost: a run going on, or the list.
+  const bool running = run_ && run_->Running();
+  const std::string question = jobs::ExitQuestion(jobs_, running);
+  if (!exit_without_asking_ && !question.empty() &&
+      !AskYesNo(this, running ? QString::fromUtf8(jobs::kStopTitle) : QStringLiteral("Exit"),
+                QString::fromStdString(question))) {
     event->ignore();
     return;
   }
+  // The run may have ended while the user read the question: nothing else changes.
   // A clean exit: nothing to restore at the next start.
   ClearKeptQueue();
   closing_ = true;
