@@ -12,6 +12,7 @@
 
 #include "jobs/confirmations.h"
 #include "jobs/job_commands.h"
+#include "settings/settings_keys.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
@@ -78,6 +79,9 @@ class ConversionTest : public QObject {
     TypeAndLeave(window->Boxes()->Box(jobs::TPanelBox::kVideoSize), "200x150");
     ClickCheckBox(*window, 1);
     QVERIFY(dialogs_.messages.isEmpty());
+    // The folder opener of the action after the run fails.
+    window->Settings().WriteString(settings::kSettingsSection, settings::key::kOpenFolderCommand,
+                                   "false");
 
     QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);
     QTest::mouseClick(window->SecondStartButton(), Qt::LeftButton);
@@ -98,6 +102,11 @@ class ConversionTest : public QObject {
     }
     QVERIFY(!std::filesystem::exists(OutputOf(files, clips[1])));
     QCOMPARE(window->StatusLine(), QString("Every file was converted."));
+    QVERIFY(WaitUntil([&] { return !dialogs_.messages.isEmpty(); }, 5000));
+    QCOMPARE(
+        dialogs_.Texts(),
+        QStringList{"The action after the conversion did not work: \"false '" +
+                    QString::fromStdString(files.output_folder) + "'\" ended with exit status 1."});
     window->SetExitWithoutAsking(true);
   }
 

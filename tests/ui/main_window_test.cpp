@@ -337,6 +337,22 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(window_->OpenButton(), Qt::LeftButton);
     QCOMPARE(desktop_.folders, QStringList{QString::fromStdString(files_.output_folder)});
     QVERIFY(std::filesystem::is_directory(files_.output_folder));
+    // Without a working folder opener, Open says so.
+    ui::SetDesktopService(nullptr);
+    ui::SetOpenFolderCommandLine([](const QString& folder) {
+      return QStringLiteral("/nonexistent/kestrel-opener '%1'").arg(folder);
+    });
+    QTest::mouseClick(window_->OpenButton(), Qt::LeftButton);
+    const bool said = WaitUntil([&] { return !dialogs_.messages.isEmpty(); }, 10000);
+    ui::SetOpenFolderCommandLine({});
+    ui::SetDesktopService(&desktop_);
+    QVERIFY(said);
+    QCOMPARE(dialogs_.Texts(),
+             QStringList{"The folder " + QString::fromStdString(files_.output_folder) +
+                         " could not be opened: \"/nonexistent/kestrel-opener '" +
+                         QString::fromStdString(files_.output_folder) +
+                         "'\" could not be run (the command is not installed)."});
+    dialogs_.messages.clear();
     // Brows stores the chosen folder.
     dialogs_.folder_to_choose = QString::fromStdString(files_.folder + "/elsewhere");
     QTest::mouseClick(window_->BrowseButton(), Qt::LeftButton);

@@ -50,7 +50,6 @@ void MainWindow::ConnectRunControl() {
     if (failure.empty()) return;
     // Said once the run's end is handled, not from inside it.
     QTimer::singleShot(0, this, [this, text = QString::fromStdString(failure)] {
-      SetStatus(text);
       ShowNotice(QStringLiteral("Warning"), text);
     });
   };
