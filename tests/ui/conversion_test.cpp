@@ -17,6 +17,7 @@
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
 #include "ui/format/format_boxes.h"
+#include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
 #include "ui/windows/progress_window.h"
@@ -143,6 +144,7 @@ class ConversionTest : public QObject {
     dialogs_.answer = ui::MessageAnswer::kNo;
     stop();
     QCOMPARE(dialogs_.Texts(), QStringList{jobs::kStopQuestion});
+    QVERIFY(dialogs_.messages[0].no_by_default);  // Enter does not stop the run
     QVERIFY(window->Run().Running());
     QVERIFY(!window->Run().Cancelled());
     QVERIFY(progress->isVisible());
@@ -164,6 +166,9 @@ class ConversionTest : public QObject {
     QVERIFY2(row.ResultReason.starts_with("Stopped at 0:00:") &&
                  row.ResultReason.ends_with(" of 0:00:40 \u2014 kept as partial file"),
              row.ResultReason.c_str());
+    const QModelIndex progress_cell = window->JobModel().index(0, ui::JobListModel::kProgress);
+    QCOMPARE(progress_cell.data(Qt::ToolTipRole).toString(),
+             QString::fromStdString(row.ResultReason));
     QVERIFY(!test::Ffprobe(files.output_folder + "/" + row.DestFileText).empty());
     QVERIFY(!std::filesystem::exists(files.output_folder + "/ui_long_clip_(new).mp4"));
     QVERIFY(window->ReportWindow()->isVisible());  // it says what the partial file holds

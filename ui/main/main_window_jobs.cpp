@@ -228,7 +228,7 @@ void MainWindow::ClearList() {
   // Asked only when rows carry edits: a plain list comes back with Add.
   const std::string question = jobs::ClearQuestion(jobs_);
   if (!question.empty() &&
-      !AskYesNo(this, QStringLiteral("Clear"), QString::fromStdString(question)))
+      !AskBeforeLosing(this, QStringLiteral("Clear"), QString::fromStdString(question)))
     return;
   run_->Tasks().ClearTasks();
   job_model_->Clear();

@@ -203,8 +203,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   const bool running = run_ && run_->Running();
   const std::string question = jobs::ExitQuestion(jobs_, running);
   if (!exit_without_asking_ && !question.empty() &&
-      !AskYesNo(this, running ? QString::fromUtf8(jobs::kStopTitle) : QStringLiteral("Exit"),
-                QString::fromStdString(question))) {
+      !AskBeforeLosing(this, running ? QString::fromUtf8(jobs::kStopTitle) : QStringLiteral("Exit"),
+                       QString::fromStdString(question))) {
     event->ignore();
     return;
   }

@@ -213,8 +213,8 @@ void ProgressWindow::SaveSnapshot() {
 bool ProgressWindow::AskToStop() {
   if (run_ended_ || asking_) return false;
   asking_ = true;
-  const bool stop =
-      AskYesNo(this, QString::fromUtf8(jobs::kStopTitle), QString::fromUtf8(jobs::kStopQuestion));
+  const bool stop = AskBeforeLosing(this, QString::fromUtf8(jobs::kStopTitle),
+                                    QString::fromUtf8(jobs::kStopQuestion));
   asking_ = false;
   if (!stop || run_ended_) return false;  // the run may have ended while the user read
   emit CancelRequested();
