@@ -383,6 +383,7 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
     if (job.Result == TJobResult::kStopped && !OutputFile(row).empty()) {
       const auto [reached_us, length_us] = reached_[row];
       job.ResultReason = StoppedReason(reached_us, length_us);
+      job.ProgressText = kPartialProgressText;
       job.DestFileText = std::filesystem::path(OutputFile(row)).filename().string();
     }
     if (job.Result == TJobResult::kFailed) {

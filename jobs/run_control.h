@@ -48,6 +48,10 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
 
 // The commands of the actions after the last job. Each is run by the shell; the output
 // folder is appended to the first one, quoted for the shell.
+// The "Progress" column of a stopped job that kept a partial file (its reason says how
+// much of the source the file holds).
+inline constexpr const char* kPartialProgressText = "Partial";
+
 struct TPostActionCommands {
   std::string open_folder = "xdg-open";
   std::string shut_down = "systemctl poweroff";

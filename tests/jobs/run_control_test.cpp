@@ -237,6 +237,7 @@ TEST_F(RunControlTest, CancelKeepsAPartialFileAndRunsNoPostAction) {
   const TJobRow& row = list_.Row(0);
   EXPECT_EQ(row.Result, TJobResult::kStopped);
   EXPECT_EQ(row.DestFileText, "run_long_(new) (partial 2).avi");
+  EXPECT_EQ(row.ProgressText, kPartialProgressText);
   EXPECT_TRUE(row.ResultReason.starts_with("Stopped at 0:0")) << row.ResultReason;
   EXPECT_TRUE(row.ResultReason.ends_with(" of 0:02:00 \u2014 kept as partial file"))
       << row.ResultReason;

@@ -163,6 +163,7 @@ class ConversionTest : public QObject {
     const jobs::TJobRow& row = window->Jobs().Row(0);
     QCOMPARE(row.Result, jobs::TJobResult::kStopped);
     QCOMPARE(row.DestFileText, std::string("ui_long_clip_(new) (partial).mp4"));
+    QCOMPARE(row.ProgressText, std::string(jobs::kPartialProgressText));
     QVERIFY2(row.ResultReason.starts_with("Stopped at 0:00:") &&
                  row.ResultReason.ends_with(" of 0:00:40 \u2014 kept as partial file"),
              row.ResultReason.c_str());

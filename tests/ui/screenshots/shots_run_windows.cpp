@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cstdio>
 
+#include "jobs/run_control.h"
 #include "jobs/run_report.h"
 #include "tests/ui/screenshots/screenshot_registry.h"
 #include "tests/ui/support/ui_support.h"
@@ -58,6 +59,7 @@ void PictureRunWindows(ShotContext& context) {
   // The stopped job kept what it wrote under a name that says it is partial.
   list.Row(4).ResultReason = jobs::StoppedReason(57000000, 60000000);
   list.Row(4).DestFileText = "shot_run_Interview_(new) (partial).mp4";
+  list.Row(4).ProgressText = jobs::kPartialProgressText;
   window.JobModel().ChecksChanged();
   QApplication::processEvents();
   context.Save(&window, QStringLiteral("job_results"));
