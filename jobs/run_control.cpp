@@ -171,6 +171,7 @@ bool TRunControl::Start() {
   for (int row : run_rows_) {
     list_.Row(row).Result = TJobResult::kNone;
     list_.Row(row).ResultReason.clear();
+    list_.Row(row).ProgressText.clear();  // nothing of the last run stays on its rows
   }
   copy_notes_.clear();
   tasks_.ClearTasks();

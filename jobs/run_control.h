@@ -147,8 +147,9 @@ class TRunControl {
   // how much of the source it holds. Anything else a job wrote is removed. A task that "finished"
   // without writing anything (a format that writes no file) is reported as failed.
   //
-  // Every checked row's result (TJobRow::Result) is cleared at Start and set as its job
-  // ends: converted, failed (with its one-line reason), stopped by a cancel, or skipped.
+  // Every checked row's result (TJobRow::Result) and progress are cleared at Start; the
+  // result is set as its job ends: converted, failed (with its one-line reason), stopped
+  // by a cancel, or skipped.
   // A failing job does not end the run.
   bool Start();
   // After the problems event: starts the run that was checked, without the rows named in

@@ -215,6 +215,10 @@ class ConversionTest : public QObject {
     QCOMPARE(dialogs_.Texts(), QStringList{"Stop converting and exit? The file being written will "
                                            "be kept as a partial file."});
     window.reset();
+    // As promised: the first run's partial file stays, and the second's joins it.
+    for (const char* kept :
+         {"ui_long_clip_(new) (partial).mp4", "ui_long_clip_(new) (partial 2).mp4"})
+      QVERIFY2(!test::Ffprobe(files.output_folder + "/" + kept).empty(), kept);
   }
 };
 

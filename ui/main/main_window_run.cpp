@@ -5,6 +5,7 @@
 // without hanging, even in a run.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "jobs/confirmations.h"
@@ -23,6 +24,12 @@
 #include "ui/windows/run_report_window.h"
 
 namespace kestrel::ui {
+namespace {
+
+// How long closing the window waits for a cancelled run's last events.
+constexpr qint64 kRunEndWaitMs = 10000;
+
+}  // namespace
 
 void MainWindow::ConnectRunControl() {
   run_->SetFrameSizeCheck([this] { return CheckFrameSizeForStart(); });
@@ -149,6 +156,10 @@ void MainWindow::OnJobEnded(int row, const TTerminateInfo& info) {
 }
 
 void MainWindow::OnRunEnded() {
+  if (closing_) {  // stopped by closing the window: nobody reads a report now
+    progress_->CloseAtRunEnd();
+    return;
+  }
   // Taken before the progress window goes: it is the program's window the user sees.
   const QWidget* active = QApplication::activeWindow();
   const bool was_active = active && (active == this || active->parentWidget() == this);
@@ -208,10 +219,22 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // The run may have ended while the user read the question: nothing else changes.
   // A clean exit: nothing to restore at the next start.
   ClearKeptQueue();
   closing_ = true;
+  // The run is stopped as Cancel stops it, so that the file being written is kept as a
+  // partial file (freeing the run control alone would remove it). The stopped tasks'
+  // endings, which settle their files, arrive as events; a run that does not end within
+  // a while is left to the run control's own shutdown.
+  CancelConversion();
+  QElapsedTimer waited;
+  waited.start();
+  while (run_ && run_->Running() && waited.elapsed() < kRunEndWaitMs) {
+    QTimer wake;  // bounds each wait for the next event
+    wake.setSingleShot(true);
+    wake.start(50);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   if (!picker_->SaveCategoryState())
     log_ << QString::fromStdString("lstformat: " + settings_.LastErrMsg());
   ShutDownParts();
