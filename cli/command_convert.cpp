@@ -266,7 +266,8 @@ class ConvertRun {
     }
     if (stopping_) {
       stopped_.push_back(row);
-      reporter_.Ended(info.TaskIndex, file, "stopped");
+      const std::string& kept = list_.Row(row).ResultReason;  // how much a kept file holds
+      reporter_.Ended(info.TaskIndex, file, kept.empty() ? "stopped" : "stopped: " + kept);
       return;
     }
     const std::string reason = !info.Summary.empty()        ? info.Summary

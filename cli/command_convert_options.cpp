@@ -80,8 +80,9 @@ const char* const kConvertHelp =
     "second, the time spent and the time left; otherwise plain lines are printed.\n"
     "Each file is written under a hidden name (.kestrel-part-...) and renamed when it is\n"
     "complete; what a failed job wrote is removed. Ctrl-C, SIGTERM, SIGHUP and a closed\n"
-    "output pipe stop cleanly: the file being written is closed as a complete file; a\n"
-    "second Ctrl-C ends at once (the next run in that folder removes the hidden file).\n"
+    "output pipe stop cleanly: the file being written is closed cleanly and kept as\n"
+    "NAME_(new) (partial).EXT; a second Ctrl-C ends at once (the next run in that folder\n"
+    "removes the hidden file).\n"
     "\n"
     "Exit status: 0 when every file converted, 1 when a file could not be converted\n"
     "(each is listed with its error), 2 on a usage error, 130 when stopped.\n";

@@ -48,6 +48,12 @@ std::string PartialName(const std::string& destination) {
   return (path.parent_path() / (kPartialPrefix + path.filename().string())).string();
 }
 
+std::string KeptPartialName(const std::string& destination, long long n) {
+  const std::filesystem::path path(destination);
+  const std::string tag = n <= 1 ? " (partial)" : " (partial " + std::to_string(n) + ")";
+  return (path.parent_path() / (path.stem().string() + tag + path.extension().string())).string();
+}
+
 bool IsPartialName(const std::string& file_name) {
   return file_name.rfind(kPartialPrefix, 0) == 0;
 }

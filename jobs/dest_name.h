@@ -10,7 +10,8 @@
 namespace kestrel::jobs {
 
 // Longest destination file name, in bytes: the file is written under a longer temporary
-// name first (output_claims.h) and both must fit the file system's 255 bytes.
+// name first (output_claims.h), a stopped one is kept under a longer name that says it is
+// partial, and all of them must fit the file system's 255 bytes.
 inline constexpr size_t kMaxDestFileNameBytes = 230;
 
 // The names a destination may take: folder + base + "_(new)" or "_(new_N)" + suffix.
@@ -53,6 +54,11 @@ TDestName MakeDestName(settings::IniFile& settings, const std::string& source,
 inline constexpr const char* kPartialPrefix = ".kestrel-part-";
 std::string PartialName(const std::string& destination);
 bool IsPartialName(const std::string& file_name);
+
+// The name a stopped conversion's file is kept under, saying that it holds only part of
+// the source: "NAME_(new) (partial).EXT" for n = 0, "NAME_(new) (partial N).EXT" from
+// n = 2 on (n = 1 gives the same as 0).
+std::string KeptPartialName(const std::string& destination, long long n);
 
 // Whether a name is free in its folder: the reason when that cannot be told (the folder
 // cannot be searched, the path is too long), else empty with `taken` set.

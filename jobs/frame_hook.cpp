@@ -9,11 +9,14 @@
 namespace kestrel::jobs {
 
 TJobRecordLookup TaskRowsLookup(const TJobList& list, std::vector<int> task_rows) {
-  return [&list, rows = std::move(task_rows)](int task_index) -> const TlvFilesRecord* {
-    if (task_index < 0 || task_index >= static_cast<int>(rows.size())) return nullptr;
-    const int row = rows[static_cast<size_t>(task_index)];
-    if (row < 0 || row >= list.Count()) return nullptr;
-    return &list.Record(row);
+  // The records are found now, on the calling thread: the worker threads never read the
+  // list itself, which may grow while the run goes on.
+  std::vector<const TlvFilesRecord*> records;
+  for (const int row : task_rows)
+    records.push_back(row >= 0 && row < list.Count() ? &list.Record(row) : nullptr);
+  return [records = std::move(records)](int task_index) -> const TlvFilesRecord* {
+    if (task_index < 0 || task_index >= static_cast<int>(records.size())) return nullptr;
+    return records[static_cast<size_t>(task_index)];
   };
 }
 

@@ -13,12 +13,14 @@
 namespace kestrel::jobs {
 
 // The record of the job a task converts; null when there is none. Called on the worker
-// thread; the records must not change while a run lasts.
+// thread; the records of the run's jobs must not change while it lasts.
 using TJobRecordLookup = std::function<const TlvFilesRecord*(int task_index)>;
 
 class TJobList;
 
-// Task k converts row task_rows[k] of the list. The list must outlive the lookup.
+// Task k converts row task_rows[k] of the list, as the list stands now. Rows may be
+// appended to the list meanwhile (its records stay where they are); the rows of the run
+// must stay in it while the lookup is used.
 TJobRecordLookup TaskRowsLookup(const TJobList& list, std::vector<int> task_rows);
 
 class TConversionHook {

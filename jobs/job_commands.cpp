@@ -3,32 +3,54 @@
 namespace kestrel::jobs {
 namespace {
 
-bool IsRowDialog(TJobCommand command) {
+bool IsEditingDialog(TJobCommand command) {
   return command == TJobCommand::kCrop || command == TJobCommand::kTrim ||
-         command == TJobCommand::kEffects || command == TJobCommand::kFileInfo;
+         command == TJobCommand::kEffects;
+}
+
+bool AnotherRowChecked(const TJobList& list) {
+  for (const int row : list.CheckedRows())
+    if (row != list.Selected()) return true;
+  return false;
 }
 
 }  // namespace
 
-bool CommandEnabled(TJobCommand command, TCommandPlace place, const TCommandContext& context) {
-  if (context.running) return false;
-  if (IsRowDialog(command) && !context.dialog_present) return false;
-  const bool row_selected = !context.list.Empty() && context.list.Selected() >= 0;
-  if (command == TJobCommand::kApplyEdits) {
-    if (!row_selected) return false;
-    for (const int row : context.list.CheckedRows())
-      if (row != context.list.Selected()) return true;
-    return false;
-  }
-  switch (place) {
-    case TCommandPlace::kListMenu:
-      return command == TJobCommand::kAdd || row_selected;
-    case TCommandPlace::kEditMenu:
+bool CommandEnabled(TJobCommand command, TCommandPlace, const TCommandContext& context) {
+  const TJobList& list = context.list;
+  const bool row_selected = list.Selected() >= 0 && list.Selected() < list.Count();
+  switch (command) {
+    case TJobCommand::kAdd:
+      return true;
+    case TJobCommand::kRemove:
+      return row_selected && !context.running;
+    case TJobCommand::kClear:
+    case TJobCommand::kStart:
+      return !list.Empty() && !context.running;
+    case TJobCommand::kCrop:
+    case TJobCommand::kTrim:
+    case TJobCommand::kEffects:
+    case TJobCommand::kFileInfo:
+      if (!context.dialog_present || !row_selected) return false;
+      return !IsEditingDialog(command) || !context.selected_converting;
+    case TJobCommand::kApplyEdits:
+      return row_selected && !context.running && AnotherRowChecked(list);
+    case TJobCommand::kCheckAll:
+    case TJobCommand::kUncheckAll:
+    case TJobCommand::kReverseCheck:
+      return !list.Empty();
+    case TJobCommand::kCheck:
+    case TJobCommand::kUncheck:
       return row_selected;
-    case TCommandPlace::kButtons:
-      return command == TJobCommand::kAdd || context.ever_added;
   }
   return false;
+}
+
+std::string NothingToStartAdvice(const TJobList& list) {
+  if (list.Empty()) return "There is nothing to convert: add files to the list first.";
+  if (list.CheckedRows().empty())
+    return "No file is checked: check the box in front of each file to convert.";
+  return {};
 }
 
 }  // namespace kestrel::jobs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "settings/catalogue_keys.h"
 #include "settings/profile_keys.h"
@@ -85,7 +86,7 @@ void TJobList::Clear() {
 }
 
 void TJobList::Restore(std::vector<TJobRow> rows, int selected) {
-  rows_ = std::move(rows);
+  rows_.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
   Select(selected);
 }
 

@@ -3,6 +3,7 @@
 // show and drive this same model.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct TJobRow {
   std::string ProgressText;       // "42%" during a run
   TJobResult Result = TJobResult::kNone;
   std::string ResultReason;  // one line: why it failed or was skipped
-  bool Missing = false;           // restored from a saved list, its source was gone
+  bool Missing = false;      // restored from a saved list, its source was gone
   TlvFilesRecord Record;
 };
 
@@ -88,7 +89,9 @@ class TJobList {
   void SetAllChecks(bool checked);
   bool SetSelectedCheck(bool checked);
 
-  std::vector<TJobRow> rows_;
+  // A deque: appending rows (during a run) leaves the records of the others where they
+  // are, for the conversion hook that reads them on worker threads.
+  std::deque<TJobRow> rows_;
   int selected_ = -1;
 };
 

@@ -16,6 +16,9 @@ namespace {
 
 enum class TRename { kDone, kTaken, kFailed };
 
+// Past this many partial files of one destination the folder is full of them.
+constexpr long long kMaxKeptPartials = 100000;
+
 // Renames without ever replacing a file. Where the file system cannot promise that, a
 // hard link does; where it has no links either, the name is checked just before.
 TRename RenameNoReplace(const std::string& from, const std::string& to) {
@@ -111,9 +114,11 @@ std::string TOutputClaims::Claim(const TDestPattern& pattern, const std::string&
   }
 }
 
-std::string TOutputClaims::Publish(const TClaim& claim, std::string& published) {
+std::string TOutputClaims::Publish(const TClaim& claim, std::string& published, TPublishAs as) {
   std::set<std::string> tried;
-  std::string target = claim.destination;
+  long long kept_n = 1;  // KeptPartialName's numbering
+  std::string target =
+      as == TPublishAs::kComplete ? claim.destination : KeptPartialName(claim.destination, kept_n);
   for (;;) {
     switch (RenameNoReplace(claim.partial, target)) {
       case TRename::kDone:
@@ -126,6 +131,11 @@ std::string TOutputClaims::Publish(const TClaim& claim, std::string& published) 
         break;
     }
     tried.insert(target);
+    if (as == TPublishAs::kPartial) {
+      if (++kept_n > kMaxKeptPartials) return "No free name for the partial file " + target;
+      target = KeptPartialName(claim.destination, kept_n);
+      continue;
+    }
     std::string error;
     target = FirstFreeName(claim.pattern, 0, tried, error);
     if (target.empty()) return error;

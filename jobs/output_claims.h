@@ -3,9 +3,10 @@
 // Each destination is claimed when the run starts by creating its partial file
 // (dest_name.h: PartialName) exclusively: two runs never pick the same name, and nothing
 // is held open until a task starts writing. The engine writes the partial file; the
-// file of a job that finished, or that was stopped with something in it (the engine ends
-// a stopped file cleanly), is then renamed to its destination without replacing
-// anything. Whatever else a job wrote is removed.
+// file of a job that finished is then renamed to its destination, and the file of a job
+// that was stopped with something in it (the engine ends a stopped file cleanly) to a
+// name that says it is partial (dest_name.h: KeptPartialName), never replacing anything.
+// Whatever else a job wrote is removed.
 //
 // A run also holds a shared lock on each output folder (a hidden lock file, removed by
 // the last run that leaves). The first run to find no other run there removes the
@@ -33,6 +34,9 @@ struct TClaim {
 
 class TFolderLock;
 
+// What a published file holds: the whole conversion, or the part written before a stop.
+enum class TPublishAs { kComplete, kPartial };
+
 // Main thread only.
 class TOutputClaims {
  public:
@@ -45,9 +49,11 @@ class TOutputClaims {
   // Claims `wanted` (a name of `pattern`), or the next free name of the pattern when it
   // was taken since it was chosen. An empty text, or why no name can be claimed.
   std::string Claim(const TDestPattern& pattern, const std::string& wanted, TClaim& claim);
-  // Renames the partial file to the destination, or to the next free name when a file of
-  // that name appeared meanwhile. An empty text with `published` set, or why not.
-  std::string Publish(const TClaim& claim, std::string& published);
+  // Renames the partial file to the destination (or, for a stopped job's file, to the
+  // destination's partial name), or to the next free name when a file of that name
+  // appeared meanwhile. An empty text with `published` set, or why not.
+  std::string Publish(const TClaim& claim, std::string& published,
+                      TPublishAs as = TPublishAs::kComplete);
   // Removes the partial file.
   void Discard(const TClaim& claim);
   // The size of the claim's partial file, -1 when it is gone (or is another run's now).

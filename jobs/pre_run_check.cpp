@@ -149,4 +149,33 @@ std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,
   return problems;
 }
 
+TFixAction FixActionOf(TRunProblemKind kind) {
+  switch (kind) {
+    case TRunProblemKind::kFolder:
+    case TRunProblemKind::kRoom:
+      return TFixAction::kChooseOutputFolder;
+    case TRunProblemKind::kEncoder:
+      return TFixAction::kChooseProfile;
+    case TRunProblemKind::kSource:
+    case TRunProblemKind::kNameClash:
+      break;
+  }
+  return TFixAction::kShowRow;
+}
+
+std::string FixAdvice(const TRunProblem& problem) {
+  switch (problem.kind) {
+    case TRunProblemKind::kFolder:
+    case TRunProblemKind::kRoom:
+      return problem.text + " Choose another output folder.";
+    case TRunProblemKind::kEncoder:
+      return problem.text + " Choose another profile.";
+    case TRunProblemKind::kSource:
+      return problem.text + " Remove the file from the list or uncheck it.";
+    case TRunProblemKind::kNameClash:
+      return problem.text + " Uncheck one of them or convert them in two runs.";
+  }
+  return problem.text;
+}
+
 }  // namespace kestrel::jobs

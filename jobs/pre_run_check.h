@@ -52,4 +52,12 @@ std::uint64_t EstimatedOutputBytes(const TPreparedJob& job, const TlvFilesRecord
 std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,
                                   const TPreRunProbes& probes = {});
 
+// What "Fix" opens for a problem: the output folder chooser for a folder that cannot be
+// written or has no room, the profile picker for a missing encoder; the problem's row is
+// selected in every case.
+enum class TFixAction { kChooseOutputFolder, kChooseProfile, kShowRow };
+TFixAction FixActionOf(TRunProblemKind kind);
+// The status line after "Fix": the problem and what to do about it.
+std::string FixAdvice(const TRunProblem& problem);
+
 }  // namespace kestrel::jobs

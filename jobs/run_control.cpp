@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "jobs/frame_hook.h"
+#include "jobs/job_commands.h"
 #include "jobs/run_report.h"
 #include "jobs/shell_words.h"
 #include "jobs/short_path.h"
@@ -86,6 +88,15 @@ std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std
   return commands.open_folder + " " + ShellQuoted(folder);
 }
 
+std::string PostActionFailure(const std::string& command, int status) {
+  if (status == 0) return {};
+  const std::string head = "The action after the conversion did not work: ";
+  if (status == -1) return head + "\"" + command + "\" could not be run.";
+  if (status == 127)
+    return head + "\"" + command + "\" could not be run (the command is not installed).";
+  return head + "\"" + command + "\" ended with exit status " + std::to_string(status) + ".";
+}
+
 TRunControl::TRunControl(TJobList& list, settings::IniFile& settings,
                          const settings::IniFile& catalogue)
     : list_(list), settings_(settings), catalogue_(catalogue) {}
@@ -148,18 +159,20 @@ bool TRunControl::Start() {
   if (const auto priority = ThreadPriorityOf(settings::ReadPriority(settings_)))
     tasks_.SetThreadPriority(*priority);
   if (list_.CheckedRows().empty()) {
-    last_err_msg_ = kNoCheckedRowMessage;
-    Report(kWarningTitle, kNoCheckedRowMessage);
+    last_err_msg_ = NothingToStartAdvice(list_);
+    Report(kWarningTitle, last_err_msg_);
     return false;
   }
   task_rows_.clear();
   left_out_.clear();
   output_files_.clear();
+  reached_.clear();
   pending_.reset();
   run_rows_ = list_.CheckedRows();
   for (int row : run_rows_) {
     list_.Row(row).Result = TJobResult::kNone;
     list_.Row(row).ResultReason.clear();
+    list_.Row(row).ProgressText.clear();  // nothing of the last run stays on its rows
   }
   copy_notes_.clear();
   tasks_.ClearTasks();
@@ -322,12 +335,13 @@ void TRunControl::OnProgress(const TProgressInfo& info) {
   TJobRow& job = list_.Row(row);
   const TProgressTexts texts = ProgressTextsOf(info, tasks_.TaskCount(), job.Caption);
   job.ProgressText = WithCopyNote(std::to_string(texts.percent) + "%", row);
+  reached_[row] = {info.CurrentDuration, info.TotalDuration};
   if (events_.progress) events_.progress(row, info, texts);
 }
 
-// A finished job's file, or a stopped job's file that holds something, goes under its
-// final name; anything else is removed. Messages name the destination, not the partial
-// file the user never sees.
+// A finished job's file goes under its final name, a stopped job's file that holds
+// something under a name that says it is partial; anything else is removed. Messages name the
+// destination, not the partial file the user never sees.
 void TRunControl::SettleOutput(int row, TTerminateInfo& info) {
   const auto it = claims_by_row_.find(row);
   if (it == claims_by_row_.end() || !claims_) return;
@@ -344,7 +358,8 @@ void TRunControl::SettleOutput(int row, TTerminateInfo& info) {
   }
   if ((info.Finished || stopped) && written) {
     std::string published;
-    const std::string error = claims_->Publish(claim, published);
+    const std::string error = claims_->Publish(
+        claim, published, info.Finished ? TPublishAs::kComplete : TPublishAs::kPartial);
     if (error.empty()) {
       output_files_[row] = published;
       return;
@@ -367,6 +382,12 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
                  : cancelled_  ? TJobResult::kStopped
                                : TJobResult::kFailed;
     job.ResultReason.clear();
+    if (job.Result == TJobResult::kStopped && !OutputFile(row).empty()) {
+      const auto [reached_us, length_us] = reached_[row];
+      job.ResultReason = StoppedReason(reached_us, length_us);
+      job.ProgressText = kPartialProgressText;
+      job.DestFileText = std::filesystem::path(OutputFile(row)).filename().string();
+    }
     if (job.Result == TJobResult::kFailed) {
       job.ResultReason = OneLineReason(info.Summary.empty() ? info.ExceptionMsg : info.Summary);
       if (job.ResultReason.empty())

@@ -25,8 +25,6 @@
 
 namespace kestrel::jobs {
 
-inline constexpr const char* kNoCheckedRowMessage =
-    "Please select a file by clicking the check box!";
 inline constexpr const char* kWarningTitle = "Warning";
 
 // "priority" of the settings: 0 idle, 1 normal, 2 lower, 3 lowest; nullopt for any other
@@ -50,6 +48,10 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
 
 // The commands of the actions after the last job. Each is run by the shell; the output
 // folder is appended to the first one, quoted for the shell.
+// The "Progress" column of a stopped job that kept a partial file (its reason says how
+// much of the source the file holds).
+inline constexpr const char* kPartialProgressText = "Partial";
+
 struct TPostActionCommands {
   std::string open_folder = "xdg-open";
   std::string shut_down = "systemctl poweroff";
@@ -60,6 +62,10 @@ struct TPostActionCommands {
 TPostActionCommands ReadPostActionCommands(const settings::IniFile& settings);
 // The shell command line that opens `folder`.
 std::string OpenFolderCommandLine(const TPostActionCommands& commands, const std::string& folder);
+
+// What went wrong with a post action, from its command line and the shell's exit status
+// (-1: it could not be run); empty when it worked.
+std::string PostActionFailure(const std::string& command, int status);
 
 struct TPostActions {
   bool open_folder = false;  // "Open the output folder after conversion"
@@ -98,8 +104,9 @@ struct TRunEvents {
 
 class TRunControl {
  public:
-  // The list, settings and catalogue must outlive the run control; the list's records
-  // must not change while a run lasts.
+  // The list, settings and catalogue must outlive the run control. While a run lasts,
+  // rows may be appended to the list and rows outside the run changed, but no row may be
+  // removed and the run's own records must not change.
   TRunControl(TJobList& list, settings::IniFile& settings, const settings::IniFile& catalogue);
   // Stops a run going on, waiting for its tasks.
   ~TRunControl();
@@ -129,17 +136,20 @@ class TRunControl {
   TRunPlan Prepare();
 
   // Prepares every checked row, claims the destinations (output_claims.h) and starts the
-  // tasks. False when nothing was started: no checked row, the frame size check refused,
+  // tasks. False when nothing was started: no checked row (the message says what to do:
+  // job_commands.h, NothingToStartAdvice), the frame size check refused,
   // an error while preparing or claiming (LastErrMsg), or no job could be added. Throws
   // TTasksBusyError while a run is going on.
   //
   // Each output is written under its partial name and renamed to its destination when its
-  // task finished, or when it was stopped with something written (the engine ends it
-  // cleanly); anything else a job wrote is removed. A task that "finished" without
-  // writing anything (a format that writes no file) is reported as failed.
+  // task finished; when it was stopped with something written (the engine ends it
+  // cleanly) it is kept under a name that says it is partial, and its row's reason says
+  // how much of the source it holds. Anything else a job wrote is removed. A task that "finished"
+  // without writing anything (a format that writes no file) is reported as failed.
   //
-  // Every checked row's result (TJobRow::Result) is cleared at Start and set as its job
-  // ends: converted, failed (with its one-line reason), stopped by a cancel, or skipped.
+  // Every checked row's result (TJobRow::Result) and progress are cleared at Start; the
+  // result is set as its job ends: converted, failed (with its one-line reason), stopped
+  // by a cancel, or skipped.
   // A failing job does not end the run.
   bool Start();
   // After the problems event: starts the run that was checked, without the rows named in
@@ -163,8 +173,8 @@ class TRunControl {
   // The rows checked at the last Start, converted or not.
   const std::vector<int>& RunRows() const { return run_rows_; }
   const std::vector<TLeftOutJob>& LeftOut() const { return left_out_; }
-  // The file the row's job left under its final name (converted, or stopped and kept);
-  // empty when it left none.
+  // The file the row's job left: its destination when converted, the partial name when
+  // stopped and kept; empty when it left none.
   std::string OutputFile(int row) const;
   // Which of the row's streams the current or last run copies ("video and audio
   // copied"); empty when it encodes them all.
@@ -215,7 +225,9 @@ class TRunControl {
   std::map<int, TClaim> claims_by_row_;      // outputs not settled yet
   std::map<int, std::string> output_files_;  // by row: the file each job left
   std::map<int, std::string> copy_notes_;    // by row
-  std::unique_ptr<TOutputClaims> claims_;    // during a run; removes unsettled outputs
+  // By row: the source time its job last reported and the length it expects (us).
+  std::map<int, std::pair<std::int64_t, std::int64_t>> reached_;
+  std::unique_ptr<TOutputClaims> claims_;  // during a run; removes unsettled outputs
 
   TFFmpegTasks tasks_;  // last: freed first, while everything its handlers use is there
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace kestrel::jobs {
@@ -31,6 +32,20 @@ std::string ResultName(TJobResult result) {
       break;
   }
   return {};
+}
+
+std::string ClockText(std::int64_t us) {
+  const std::int64_t seconds = us > 0 ? us / 1000000 : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  return text;
+}
+
+std::string StoppedReason(std::int64_t reached_us, std::int64_t length_us) {
+  std::string text = "Stopped at " + ClockText(reached_us);
+  if (length_us > 0) text += " of " + ClockText(length_us);
+  return text + " \u2014 kept as partial file";
 }
 
 std::string OneLineReason(const std::string& text) {
@@ -74,7 +89,10 @@ std::string ResultCounts(const std::vector<TReportLine>& lines) {
 }
 
 bool WorthReporting(const std::vector<TReportLine>& lines) {
-  return Has(lines, TJobResult::kFailed) || Has(lines, TJobResult::kSkipped);
+  const bool kept_partial = std::any_of(lines.begin(), lines.end(), [](const TReportLine& line) {
+    return line.result == TJobResult::kStopped && !line.reason.empty();
+  });
+  return kept_partial || Has(lines, TJobResult::kFailed) || Has(lines, TJobResult::kSkipped);
 }
 
 bool AnyFailed(const std::vector<TReportLine>& lines) {

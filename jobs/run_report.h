@@ -2,6 +2,7 @@
 // notification gives, and which rows "Retry failed" runs again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace kestrel::jobs {
 std::string ResultName(TJobResult result);
 // The first non-blank line of a reason, trimmed.
 std::string OneLineReason(const std::string& text);
+
+// A time as "H:MM:SS" (whole seconds, hours not wrapped); negative times count as 0.
+std::string ClockText(std::int64_t us);
+// The reason of a stopped job whose file was kept: how much of the source it holds
+// ("Stopped at 0:00:57 of 0:01:00 — kept as partial file"; without the length when it is
+// not known).
+std::string StoppedReason(std::int64_t reached_us, std::int64_t length_us);
 
 struct TReportLine {
   int row = -1;
@@ -26,8 +34,9 @@ std::vector<TReportLine> ReportLines(const TJobList& list, const std::vector<int
 // "3 converted, 1 failed": the results that occur, in the order converted, failed,
 // stopped, skipped.
 std::string ResultCounts(const std::vector<TReportLine>& lines);
-// A run is worth a report when some job failed or was skipped; a run that converted
-// everything, or that the user cancelled without a failure, is not.
+// A run is worth a report when some job failed or was skipped, or a stopped job kept a
+// partial file (its reason says how much it holds); a run that converted everything, or
+// that the user cancelled before anything was kept, is not.
 bool WorthReporting(const std::vector<TReportLine>& lines);
 bool AnyFailed(const std::vector<TReportLine>& lines);
 

@@ -254,8 +254,13 @@ TEST(ConvertCommand, InterruptStopsCleanlyWithAPlayablePartialOutput) {
   EXPECT_TRUE(Contains(printed, "Stopped: 0 of 2 files converted.")) << printed;
   EXPECT_TRUE(Contains(printed, "cli_long.avi: stopped")) << printed;
   EXPECT_TRUE(Contains(printed, "cli_a.avi: stopped")) << printed;
+  EXPECT_TRUE(Contains(printed, " of 0:02:00 \u2014 kept as partial file")) << printed;
 
-  auto probe = test::Ffprobe(out + "/cli_long_(new).avi");
+  // The stopped file says it is partial; the final name stays free for a whole file.
+  const std::string kept = out + "/cli_long_(new) (partial).avi";
+  EXPECT_TRUE(Contains(printed, "ends where it was stopped: " + kept)) << printed;
+  EXPECT_FALSE(fs::exists(out + "/cli_long_(new).avi"));
+  auto probe = test::Ffprobe(kept);
   ASSERT_FALSE(probe.empty()) << "the partial output is readable";
   const double seconds = std::stod(probe["format.duration"]);
   EXPECT_GT(seconds, 0);

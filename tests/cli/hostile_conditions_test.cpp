@@ -275,7 +275,7 @@ struct StopCase {
   // Shell text run once the first progress line is out; $pid is the program.
   const char* stop;
   int status;
-  bool clean;  // the stopped file is ended cleanly and kept
+  bool clean;  // the stopped file is ended cleanly and kept under its partial name
 };
 
 const StopCase kStops[] = {
@@ -315,10 +315,10 @@ TEST_P(Stops, LeaveOnlyWholeFilesAndNothingSurvivesARestart) {
   EXPECT_EQ(status, std::to_string(c.status) + "\n") << ReadText(log);
   for (const std::string& name : Names(out))
     if (name.front() != '.') {
-      EXPECT_EQ(name, "cli_long_(new).avi");
+      EXPECT_EQ(name, "cli_long_(new) (partial).avi");
     }
   if (c.clean) {
-    EXPECT_TRUE(Names(out).contains("cli_long_(new).avi")) << ReadText(log);
+    EXPECT_TRUE(Names(out).contains("cli_long_(new) (partial).avi")) << ReadText(log);
     ExpectOnlyWholeFiles(out);
   }
   RestartAndExpectNothingLeft(install, out);
@@ -335,7 +335,7 @@ TEST(HostileConditions, ClosedOutputPipeStopsCleanly) {
                              " 2>/dev/null | (read -r line; exit 0)";
   std::string printed;
   EXPECT_EQ(RunCommand("bash -c " + Q(script), &printed), 130);
-  EXPECT_EQ(Names(out), (std::set<std::string>{"cli_long_(new).avi"}));
+  EXPECT_EQ(Names(out), (std::set<std::string>{"cli_long_(new) (partial).avi"}));
   ExpectOnlyWholeFiles(out);
 }
 

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <sstream>
 
+#include "jobs/job_commands.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "tests/jobs/jobs_test_files.h"
@@ -199,15 +200,22 @@ TEST_F(RunControlTest, TrimmedJobConvertsTheChosenSpan) {
   EXPECT_NEAR(last, grey(149), 3);
 }
 
-TEST_F(RunControlTest, CancelDuringTheFirstJobRunsNoPostAction) {
+// A cancelled job's file is kept under a name that says it is partial (the next free one:
+// nothing is replaced), its row says how much of the source it holds, and no post action
+// runs. A row added while the run goes on is left for the next Start.
+TEST_F(RunControlTest, CancelKeepsAPartialFileAndRunsNoPostAction) {
   const std::string log = PostActionScript();
   const std::string long_clip =
       test::MakeFixture("run_long.avi",
                         "-f lavfi -i testsrc=size=64x48:rate=25:duration=120 "
                         "-f lavfi -i sine=frequency=440:duration=120 -c:v mpeg4 -c:a mp2");
   AddFiles({long_clip, ShortClip("run_a.avi")});
+  std::filesystem::create_directories(folder_ + "/out");
+  const std::string earlier = folder_ + "/out/run_long_(new) (partial).avi";
+  std::ofstream(earlier) << "an earlier stop";
   control_->Tasks().SetProgressInterval(100);
   ASSERT_TRUE(control_->Start()) << control_->LastErrMsg();
+  AddFiles({ShortClip("run_b.avi")});  // appended during the run
   main_thread_.RunUntil([this] { return !progress_rows_.empty() || run_ends_ > 0; });
   ASSERT_EQ(run_ends_, 0) << "the first job ended before it could be cancelled";
   control_->Cancel();
@@ -216,10 +224,26 @@ TEST_F(RunControlTest, CancelDuringTheFirstJobRunsNoPostAction) {
   EXPECT_TRUE(control_->Cancelled());
   ASSERT_EQ(ended_.size(), 2u);
   for (const auto& [row, info] : ended_) EXPECT_FALSE(info.Finished) << "row " << row;
+  EXPECT_EQ(control_->RunRows(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(list_.Row(2).Result, TJobResult::kNone);
   EXPECT_NE(list_.Row(0).ProgressText, "100%");
   EXPECT_FALSE(std::filesystem::exists(log)) << ReadText(log);
-  // What was written is a complete file.
-  EXPECT_FALSE(test::Ffprobe(folder_ + "/out/run_long_(new).avi").empty());
+
+  const std::string kept = folder_ + "/out/run_long_(new) (partial 2).avi";
+  EXPECT_EQ(control_->OutputFile(0), kept);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/out/run_long_(new).avi"));
+  EXPECT_EQ(ReadText(earlier), "an earlier stop");
+  EXPECT_FALSE(test::Ffprobe(kept).empty()) << "what was written is a complete file";
+  const TJobRow& row = list_.Row(0);
+  EXPECT_EQ(row.Result, TJobResult::kStopped);
+  EXPECT_EQ(row.DestFileText, "run_long_(new) (partial 2).avi");
+  EXPECT_EQ(row.ProgressText, kPartialProgressText);
+  EXPECT_TRUE(row.ResultReason.starts_with("Stopped at 0:0")) << row.ResultReason;
+  EXPECT_TRUE(row.ResultReason.ends_with(" of 0:02:00 \u2014 kept as partial file"))
+      << row.ResultReason;
+  // The job that had not begun leaves no file and says nothing of one.
+  EXPECT_EQ(control_->OutputFile(1), "");
+  EXPECT_EQ(list_.Row(1).ResultReason, "");
 }
 
 TEST_F(RunControlTest, LastJobOpensTheFolderThenShutsDown) {
@@ -252,7 +276,8 @@ TEST_F(RunControlTest, NothingStartsWithoutCheckedRowsOrWhenPreparingFails) {
   AddFiles({ShortClip("run_a.avi"), ShortClip("run_b.avi")});
   list_.UncheckAll();
   EXPECT_FALSE(control_->Start());
-  EXPECT_EQ(messages_, std::vector<std::string>{kNoCheckedRowMessage});
+  EXPECT_EQ(messages_, std::vector<std::string>{NothingToStartAdvice(list_)});
+  EXPECT_TRUE(messages_.front().find("check the box") != std::string::npos) << messages_.front();
 
   list_.CheckAll();
   settings_.WriteString("formatInfo7", "paraVolume", "loud");

@@ -55,5 +55,22 @@ TEST(RunReport, LinesCountsAndRetry) {
   EXPECT_EQ(ResultCounts(good), "2 converted");
 }
 
+// A stopped job that kept a partial file says how much of the source it holds, and makes
+// the run worth a report; a stop that kept nothing does not.
+TEST(RunReport, StoppedJobsSayWhatTheyKept) {
+  EXPECT_EQ(ClockText(-5), "0:00:00");
+  EXPECT_EQ(ClockText(57999999), "0:00:57");
+  EXPECT_EQ(ClockText(3723000000), "1:02:03");
+  EXPECT_EQ(ClockText(36000000000), "10:00:00");
+  EXPECT_EQ(StoppedReason(57400000, 60000000),
+            "Stopped at 0:00:57 of 0:01:00 \u2014 kept as partial file");
+  EXPECT_EQ(StoppedReason(5000000, 0), "Stopped at 0:00:05 \u2014 kept as partial file");
+
+  const TReportLine nothing_kept{0, "a.avi", TJobResult::kStopped, ""};
+  const TReportLine kept{1, "b.avi", TJobResult::kStopped, StoppedReason(1, 2)};
+  EXPECT_FALSE(WorthReporting({nothing_kept}));
+  EXPECT_TRUE(WorthReporting({nothing_kept, kept}));
+}
+
 }  // namespace
 }  // namespace kestrel::jobs

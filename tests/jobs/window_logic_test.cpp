@@ -1,5 +1,6 @@
 // The Qt-free logic behind the main window: the ordered probe queue, the enabling rules of
-// its commands, the open-file filter and folder drops, and its status lines.
+// its commands and its questions, the open-file filter and folder drops, and its status
+// lines.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "jobs/confirmations.h"
 #include "jobs/count_texts.h"
 #include "jobs/job_commands.h"
 #include "jobs/open_file_filter.h"
@@ -68,6 +70,8 @@ TEST(ProbeQueue, DestroyingDropsWhatIsNotStarted) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// Commands are enabled by what they can do: after Clear the list's commands are off; during
+// a run Add, the checks and the editing of rows the run does not convert stay on.
 TEST(JobCommands, EnablingRules) {
   TJobList empty;
   TJobList listed;
@@ -77,39 +81,112 @@ TEST(JobCommands, EnablingRules) {
   settings.WriteString("settings", "OutPutDir", folder + "/out");
   const settings::IniFile catalogue(folder + "/none.ini");
   listed.Add({folder + "/a.avi", folder + "/b.avi"}, settings, catalogue, probe);
+  TJobList cleared = listed;
+  cleared.Clear();
   TJobList unselected = listed;
   unselected.Select(-1);
+  TJobList none_checked = listed;
+  none_checked.UncheckAll();
   TJobList only_selected_checked = listed;  // nothing else to copy edits to
   only_selected_checked.Row(1).Checked = false;
 
+  using C = TJobCommand;
+  constexpr auto kList = TCommandPlace::kListMenu;
+  constexpr auto kEdit = TCommandPlace::kEditMenu;
+  constexpr auto kButtons = TCommandPlace::kButtons;
+  enum Run { kIdle, kRunning, kConvertingSelected };
   struct Case {
-    TJobCommand command;
+    C command;
     TCommandPlace place;
     const TJobList* list;
-    bool running, ever_added, dialog, enabled;
+    Run run;
+    bool dialog, enabled;
   } const cases[] = {
-      {TJobCommand::kAdd, TCommandPlace::kListMenu, &empty, false, false, false, true},
-      {TJobCommand::kRemove, TCommandPlace::kListMenu, &empty, false, true, false, false},
-      {TJobCommand::kStart, TCommandPlace::kListMenu, &listed, false, true, false, true},
-      {TJobCommand::kStart, TCommandPlace::kListMenu, &unselected, false, true, false, false},
-      {TJobCommand::kCrop, TCommandPlace::kListMenu, &listed, false, true, false, false},
-      {TJobCommand::kCrop, TCommandPlace::kListMenu, &listed, false, true, true, true},
-      {TJobCommand::kCheckAll, TCommandPlace::kEditMenu, &unselected, false, true, false, false},
-      {TJobCommand::kCheckAll, TCommandPlace::kEditMenu, &listed, false, true, false, true},
-      {TJobCommand::kStart, TCommandPlace::kButtons, &empty, false, false, false, false},
-      {TJobCommand::kStart, TCommandPlace::kButtons, &empty, false, true, false, true},
-      {TJobCommand::kAdd, TCommandPlace::kButtons, &listed, true, true, false, false},
-      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &listed, false, true, false, true},
-      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &only_selected_checked, false, true,
-       false, false},
-      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &unselected, false, true, false, false},
-      {TJobCommand::kApplyEdits, TCommandPlace::kListMenu, &listed, true, true, false, false},
+      // Between runs.
+      {C::kAdd, kButtons, &empty, kIdle, false, true},
+      {C::kRemove, kButtons, &cleared, kIdle, false, false},
+      {C::kClear, kButtons, &cleared, kIdle, false, false},
+      {C::kStart, kButtons, &cleared, kIdle, false, false},
+      {C::kRemove, kList, &cleared, kIdle, false, false},
+      {C::kStart, kList, &empty, kIdle, false, false},
+      {C::kRemove, kButtons, &listed, kIdle, false, true},
+      {C::kRemove, kButtons, &unselected, kIdle, false, false},
+      {C::kClear, kButtons, &unselected, kIdle, false, true},
+      {C::kStart, kButtons, &unselected, kIdle, false, true},
+      {C::kStart, kButtons, &none_checked, kIdle, false, true},  // it says what to check
+      {C::kCrop, kList, &listed, kIdle, false, false},
+      {C::kCrop, kList, &listed, kIdle, true, true},
+      {C::kCrop, kEdit, &unselected, kIdle, true, false},
+      {C::kCheckAll, kEdit, &unselected, kIdle, false, true},
+      {C::kCheckAll, kEdit, &cleared, kIdle, false, false},
+      {C::kCheck, kEdit, &unselected, kIdle, false, false},
+      {C::kApplyEdits, kList, &listed, kIdle, false, true},
+      {C::kApplyEdits, kList, &only_selected_checked, kIdle, false, false},
+      {C::kApplyEdits, kList, &unselected, kIdle, false, false},
+      // During a run.
+      {C::kAdd, kButtons, &listed, kRunning, false, true},
+      {C::kStart, kButtons, &listed, kRunning, false, false},
+      {C::kRemove, kButtons, &listed, kRunning, false, false},
+      {C::kClear, kButtons, &listed, kRunning, false, false},
+      {C::kRemove, kList, &listed, kRunning, false, false},
+      {C::kCrop, kList, &listed, kRunning, true, true},
+      {C::kTrim, kEdit, &listed, kRunning, true, true},
+      {C::kCrop, kList, &listed, kConvertingSelected, true, false},
+      {C::kEffects, kEdit, &listed, kConvertingSelected, true, false},
+      {C::kFileInfo, kList, &listed, kConvertingSelected, true, true},
+      {C::kUncheck, kEdit, &listed, kConvertingSelected, false, true},
+      {C::kReverseCheck, kEdit, &listed, kRunning, false, true},
+      {C::kApplyEdits, kList, &listed, kRunning, false, false},
   };
   for (const Case& c : cases) {
-    const TCommandContext context{*c.list, c.running, c.ever_added, c.dialog};
+    const TCommandContext context{*c.list, c.run != kIdle, c.dialog, c.run == kConvertingSelected};
     EXPECT_EQ(CommandEnabled(c.command, c.place, context), c.enabled)
-        << int(c.command) << " in place " << int(c.place);
+        << int(c.command) << " in place " << int(c.place) << ", run " << int(c.run) << ", rows "
+        << c.list->Count();
   }
+  EXPECT_NE(NothingToStartAdvice(empty).find("add files"), std::string::npos);
+  EXPECT_NE(NothingToStartAdvice(none_checked).find("check the box"), std::string::npos);
+  EXPECT_EQ(NothingToStartAdvice(listed), "");
+}
+
+// Questions come only before something is lost, and say what.
+TEST(Confirmations, AskOnlyWhenSomethingIsLost) {
+  TJobList list;
+  TDurationProbe probe = [](const std::string&) { return TProbeResult{true, 1000000, ""}; };
+  const std::string folder = test::FreshTestFolder();
+  settings::IniFile settings(folder + "/settings.ini");
+  settings.WriteString("settings", "OutPutDir", folder + "/out");
+  const settings::IniFile catalogue(folder + "/none.ini");
+  list.Add({folder + "/a.avi", folder + "/b.avi", folder + "/c.avi"}, settings, catalogue, probe);
+
+  EXPECT_EQ(ExitQuestion(TJobList(), false), "");
+  EXPECT_NE(ExitQuestion(TJobList(), true).find("kept as a partial file"), std::string::npos);
+  EXPECT_NE(ExitQuestion(list, false).find("3 files"), std::string::npos);
+  EXPECT_EQ(ClearQuestion(list), "") << "no edits: nothing is lost that Add cannot bring back";
+
+  struct Edit {
+    const char* name;
+    void (*apply)(TlvFilesRecord&);
+  } const edits[] = {
+      {"crop", [](TlvFilesRecord& r) { r.CropLeft = 8; }},
+      {"trim start", [](TlvFilesRecord& r) { r.TrimStart = 1000000; }},
+      {"trim length", [](TlvFilesRecord& r) { r.TrimLength = 1000000; }},
+      {"text mark", [](TlvFilesRecord& r) { r.WaterText = "mark"; }},
+      {"image mark", [](TlvFilesRecord& r) { r.WaterImage = "/m.bmp"; }},
+      {"brightness", [](TlvFilesRecord& r) { r.Brightness = 300; }},
+  };
+  for (const Edit& edit : edits) {
+    TJobList edited = list;
+    edit.apply(edited.Record(1));
+    EXPECT_TRUE(CarriesEdits(edited.Record(1))) << edit.name;
+    EXPECT_EQ(ClearQuestion(edited),
+              "Clear the list? The edits of 1 file (crop, trim, marks or effects) will be lost.")
+        << edit.name;
+  }
+  TJobList two = list;
+  two.Record(0).CropTop = 2;
+  two.Record(2).Exposure = 1;
+  EXPECT_NE(ClearQuestion(two).find("of 2 files"), std::string::npos);
 }
 
 TEST(OpenFileFilter, EntriesAndExtensions) {

@@ -1,7 +1,8 @@
 // Converting through the main window as a user does: files added through the open-file
 // dialog and dropped from a file manager, a profile picked in the picker, the frame size
-// typed, one row unchecked, Start; and stopping: Cancel in the middle of a run, and closing
-// the window while a run converts, neither of which may hang or report success.
+// typed, one row unchecked, Start; stopping, which asks first and keeps a partial file under
+// a name that says so; files added while a run goes on; and closing the window while a run
+// converts. None may hang or report success.
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -9,13 +10,18 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "jobs/confirmations.h"
+#include "jobs/job_commands.h"
+#include "settings/settings_keys.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/qt_test_main.h"
 #include "tests/ui/support/ui_support.h"
 #include "ui/format/format_boxes.h"
+#include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
 #include "ui/windows/progress_window.h"
+#include "ui/windows/run_report_window.h"
 
 namespace kestrel::uitest {
 
@@ -31,6 +37,23 @@ class ConversionTest : public QObject {
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
     return window;
+  }
+
+  enum class StopWay { kEscape, kClose, kCancel };
+
+  // A forty-second clip converting, its first progress shown.
+  void StartLongRun(ui::MainWindow& window) {
+    const std::string clip =
+        test::MakeFixture("ui_long_clip.mkv",
+                          "-f lavfi -i testsrc=size=640x480:rate=25:duration=40 -f lavfi -i "
+                          "sine=frequency=440:duration=40 -c:v mpeg4 -q:v 5 -c:a mp2 -shortest");
+    window.AddPaths({QString::fromStdString(clip)}, false);
+    QVERIFY(WaitUntil([&] { return window.Jobs().Count() == 1; }, 20000));
+    QVERIFY(PickProfile(window, "General Video Formats", "MPEG-4 Video (*.mp4)"));
+    QTest::mouseClick(window.ToolButton(jobs::TJobCommand::kStart), Qt::LeftButton);
+    QVERIFY(window.Run().Running());
+    QVERIFY(window.ProgressDialog()->isVisible());
+    QVERIFY(WaitUntil([&] { return !window.Jobs().Row(0).ProgressText.empty(); }, 60000));
   }
 
   static std::string OutputOf(const TestFiles& files, const std::string& source) {
@@ -57,11 +80,15 @@ class ConversionTest : public QObject {
     TypeAndLeave(window->Boxes()->Box(jobs::TPanelBox::kVideoSize), "200x150");
     ClickCheckBox(*window, 1);
     QVERIFY(dialogs_.messages.isEmpty());
+    // The folder opener of the action after the run fails.
+    window->Settings().WriteString(settings::kSettingsSection, settings::key::kOpenFolderCommand,
+                                   "false");
 
     QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);
     QTest::mouseClick(window->SecondStartButton(), Qt::LeftButton);
     QVERIFY(window->ProgressDialog()->isVisible());
-    QVERIFY(!window->ToolButton(jobs::TJobCommand::kAdd)->isEnabled());  // none during a run
+    QVERIFY(window->ToolButton(jobs::TJobCommand::kAdd)->isEnabled());  // the window is not locked
+    QVERIFY(!window->ToolButton(jobs::TJobCommand::kStart)->isEnabled());
     QVERIFY(finished.wait(120000));
     QCOMPARE(window->Run().TaskRows(), (std::vector<int>{0, 2}));
     QVERIFY(!window->ProgressDialog()->isVisible());
@@ -76,6 +103,11 @@ class ConversionTest : public QObject {
     }
     QVERIFY(!std::filesystem::exists(OutputOf(files, clips[1])));
     QCOMPARE(window->StatusLine(), QString("Every file was converted."));
+    QVERIFY(WaitUntil([&] { return !dialogs_.messages.isEmpty(); }, 5000));
+    QCOMPARE(
+        dialogs_.Texts(),
+        QStringList{"The action after the conversion did not work: \"false '" +
+                    QString::fromStdString(files.output_folder) + "'\" ended with exit status 1."});
 
     // After a run the column names what it wrote; a second run writes the next names.
     const auto destination = [&](int row) { return window->Jobs().Row(row).DestFileText; };
@@ -88,40 +120,114 @@ class ConversionTest : public QObject {
     window->SetExitWithoutAsking(true);
   }
 
-  void cancelAndCloseDoNotHang() {
-    const TestFiles files = FreshFiles("cancel_gui");
-    const std::string clip =
-        test::MakeFixture("ui_long_clip.mkv",
-                          "-f lavfi -i testsrc=size=640x480:rate=25:duration=40 -f lavfi -i "
-                          "sine=frequency=440:duration=40 -c:v mpeg4 -q:v 5 -c:a mp2 -shortest");
-    auto window = OpenWindow(files);
-    window->AddPaths({QString::fromStdString(clip)}, false);
-    QVERIFY(WaitUntil([&] { return window->Jobs().Count() == 1; }, 20000));
-    QVERIFY(PickProfile(*window, "General Video Formats", "MPEG-4 Video (*.mp4)"));
+  // Escape, closing the progress window and Cancel each ask first: No leaves the run going,
+  // Yes stops it at once and keeps the file being written under a name that says it is
+  // partial, with the row saying how much of the source it holds.
+  void stopAsksFirst_data() {
+    QTest::addColumn<int>("way");
+    QTest::newRow("Escape") << int(StopWay::kEscape);
+    QTest::newRow("close") << int(StopWay::kClose);
+    QTest::newRow("Cancel") << int(StopWay::kCancel);
+  }
 
-    // Cancel in the middle of the run.
+  void stopAsksFirst() {
+    QFETCH(int, way);
+    const TestFiles files = FreshFiles("stop_gui_" + std::to_string(way));
+    auto window = OpenWindow(files);
+    StartLongRun(*window);
+    ui::ProgressWindow* progress = window->ProgressDialog();
+    auto stop = [&] {
+      switch (StopWay(way)) {
+        case StopWay::kEscape:
+          QTest::keyClick(progress, Qt::Key_Escape);
+          break;
+        case StopWay::kClose:
+          progress->close();  // the title bar's close button, Alt+F4
+          break;
+        case StopWay::kCancel:
+          QTest::mouseClick(progress->CancelButton(), Qt::LeftButton);
+          break;
+      }
+    };
+    dialogs_.messages.clear();
+    dialogs_.answer = ui::MessageAnswer::kNo;
+    stop();
+    QCOMPARE(dialogs_.Texts(), QStringList{jobs::kStopQuestion});
+    QVERIFY(dialogs_.messages[0].no_by_default);  // Enter does not stop the run
+    QVERIFY(window->Run().Running());
+    QVERIFY(!window->Run().Cancelled());
+    QVERIFY(progress->isVisible());
+
     QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);
-    QTest::mouseClick(window->ToolButton(jobs::TJobCommand::kStart), Qt::LeftButton);
-    QVERIFY(WaitUntil([&] { return !window->Jobs().Row(0).ProgressText.empty(); }, 60000));
+    dialogs_.answer = ui::MessageAnswer::kYes;
     QElapsedTimer clock;
     clock.start();
+    stop();
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY2(clock.elapsed() < 10000, "stopping took too long");
+    QCOMPARE(dialogs_.messages.size(), 2);
+    QVERIFY(window->Run().Cancelled());
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(window->StatusLine(), QString("The conversion was cancelled."));
+    const jobs::TJobRow& row = window->Jobs().Row(0);
+    QCOMPARE(row.Result, jobs::TJobResult::kStopped);
+    QCOMPARE(row.DestFileText, std::string("ui_long_clip_(new) (partial).mp4"));
+    QCOMPARE(row.ProgressText, std::string(jobs::kPartialProgressText));
+    QVERIFY2(row.ResultReason.starts_with("Stopped at 0:00:") &&
+                 row.ResultReason.ends_with(" of 0:00:40 \u2014 kept as partial file"),
+             row.ResultReason.c_str());
+    const QModelIndex progress_cell = window->JobModel().index(0, ui::JobListModel::kProgress);
+    QCOMPARE(progress_cell.data(Qt::ToolTipRole).toString(),
+             QString::fromStdString(row.ResultReason));
+    QVERIFY(!test::Ffprobe(files.output_folder + "/" + row.DestFileText).empty());
+    QVERIFY(!std::filesystem::exists(files.output_folder + "/ui_long_clip_(new).mp4"));
+    QVERIFY(window->ReportWindow()->isVisible());  // it says what the partial file holds
+    window->SetExitWithoutAsking(true);
+  }
+
+  // While a run goes on the window takes files; they wait for the next Start, and the rows
+  // being converted cannot be removed. Closing the window then asks about the run.
+  void filesAddedDuringARunWaitForTheNextStart() {
+    const TestFiles files = FreshFiles("add_during_run");
+    auto window = OpenWindow(files);
+    StartLongRun(*window);
+    QVERIFY(!window->ToolButton(jobs::TJobCommand::kStart)->isEnabled());
+    QVERIFY(!window->ToolButton(jobs::TJobCommand::kRemove)->isEnabled());
+    dialogs_.files_to_open = {QString::fromStdString(SmallClip("ui_convert_clip.mkv", 1.5))};
+    QTest::mouseClick(window->ToolButton(jobs::TJobCommand::kAdd), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return window->Jobs().Count() == 2; }, 20000));
+    QVERIFY(window->Run().Running());
+    QVERIFY(window->Jobs().Row(1).Checked);
+    window->JobView()->setFocus();
+    QTest::keyClick(window->JobView(), Qt::Key_Delete);
+    QCOMPARE(window->Jobs().Count(), 2);
+    QCOMPARE(window->StatusLine(), QString(jobs::kNoRemovingWhileConverting));
+
+    QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);
+    dialogs_.answer = ui::MessageAnswer::kYes;
     QTest::mouseClick(window->ProgressDialog()->CancelButton(), Qt::LeftButton);
     QVERIFY(finished.count() == 1 || finished.wait(10000));
-    QVERIFY2(clock.elapsed() < 10000, "Cancel took too long");
-    QVERIFY(window->Run().Cancelled());
-    QVERIFY(window->Jobs().Row(0).ProgressText != "100%");
-    QCOMPARE(window->StatusLine(), QString("The conversion was cancelled."));
+    QCOMPARE(window->Run().RunRows(), std::vector<int>{0});
+    QCOMPARE(window->Jobs().Row(1).Result, jobs::TJobResult::kNone);
+    QVERIFY(!std::filesystem::exists(files.output_folder + "/ui_convert_clip_(new).mp4"));
 
-    // Closing the window while a run converts stops it and closes at once.
+    // The next Start takes it.
     QTest::mouseClick(window->ToolButton(jobs::TJobCommand::kStart), Qt::LeftButton);
-    QVERIFY(window->Run().Running());
+    QCOMPARE(window->Run().TaskRows(), (std::vector<int>{0, 1}));
     QVERIFY(WaitUntil([&] { return !window->Jobs().Row(0).ProgressText.empty(); }, 60000));
-    clock.restart();
+    dialogs_.messages.clear();
+    QElapsedTimer clock;
+    clock.start();
     QVERIFY(window->close());
     QVERIFY2(clock.elapsed() < 10000, "closing took too long");
     QVERIFY(!window->isVisible());
-    QCOMPARE(dialogs_.Texts().last(), QString("Do you really want to exit?"));
+    QCOMPARE(dialogs_.Texts(), QStringList{"Stop converting and exit? The file being written will "
+                                           "be kept as a partial file."});
     window.reset();
+    // As promised: the first run's partial file stays, and the second's joins it.
+    for (const char* kept :
+         {"ui_long_clip_(new) (partial).mp4", "ui_long_clip_(new) (partial 2).mp4"})
+      QVERIFY2(!test::Ffprobe(files.output_folder + "/" + kept).empty(), kept);
   }
 };
 

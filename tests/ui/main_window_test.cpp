@@ -288,7 +288,8 @@ class MainWindowTest : public QObject {
     ClickCheckBox(*window_, 0);
     QVERIFY(!window_->Jobs().Row(0).Checked);
     QTest::mouseClick(window_->ToolButton(jobs::TJobCommand::kStart), Qt::LeftButton);
-    QCOMPARE(dialogs_.Texts(), QStringList{"Please select a file by clicking the check box!"});
+    QCOMPARE(dialogs_.Texts(),
+             QStringList{"No file is checked: check the box in front of each file to convert."});
     QCOMPARE(dialogs_.messages[0].title, QString("Warning"));
     QVERIFY(!window_->Run().Running());
   }
@@ -336,6 +337,22 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(window_->OpenButton(), Qt::LeftButton);
     QCOMPARE(desktop_.folders, QStringList{QString::fromStdString(files_.output_folder)});
     QVERIFY(std::filesystem::is_directory(files_.output_folder));
+    // Without a working folder opener, Open says so.
+    ui::SetDesktopService(nullptr);
+    ui::SetOpenFolderCommandLine([](const QString& folder) {
+      return QStringLiteral("/nonexistent/kestrel-opener '%1'").arg(folder);
+    });
+    QTest::mouseClick(window_->OpenButton(), Qt::LeftButton);
+    const bool said = WaitUntil([&] { return !dialogs_.messages.isEmpty(); }, 10000);
+    ui::SetOpenFolderCommandLine({});
+    ui::SetDesktopService(&desktop_);
+    QVERIFY(said);
+    QCOMPARE(dialogs_.Texts(),
+             QStringList{"The folder " + QString::fromStdString(files_.output_folder) +
+                         " could not be opened: \"/nonexistent/kestrel-opener '" +
+                         QString::fromStdString(files_.output_folder) +
+                         "'\" could not be run (the command is not installed)."});
+    dialogs_.messages.clear();
     // Browse stores the chosen folder.
     dialogs_.folder_to_choose = QString::fromStdString(files_.folder + "/elsewhere");
     QTest::mouseClick(window_->BrowseButton(), Qt::LeftButton);
@@ -409,18 +426,61 @@ class MainWindowTest : public QObject {
     }
   }
 
-  void closingAsksFirst() {
+  // Exit asks only when the list would be lost; with nothing in it, it closes at once.
+  void closingAsksOnlyWhenSomethingIsLost() {
     Open("close");
+    AddClips({QString::fromStdString(SmallClip("ui_add_clip.mkv"))});
     dialogs_.answer = ui::MessageAnswer::kNo;
     QTest::mouseClick(window_->ExitButton(), Qt::LeftButton);
     QVERIFY(window_->isVisible());
-    QCOMPARE(dialogs_.Texts(), QStringList{"Do you really want to exit?"});
+    QCOMPARE(dialogs_.Texts(),
+             QStringList{"Do you really want to exit? The list of 1 file will not be kept."});
     QCOMPARE(dialogs_.messages[0].icon, ui::MessageIcon::kQuestion);
-    dialogs_.answer = ui::MessageAnswer::kYes;
+    QTest::mouseClick(window_->ToolButton(jobs::TJobCommand::kClear), Qt::LeftButton);
+    QCOMPARE(window_->Jobs().Count(), 0);
     QTest::mouseClick(window_->ExitButton(), Qt::LeftButton);
     QVERIFY(!window_->isVisible());
+    QCOMPARE(dialogs_.messages.size(), 1);  // neither Clear nor the empty list asked
     // The picker's category states were saved.
     QVERIFY(settings::IniFile(files_.settings_file).ValueExists("lstformat", "27"));
+  }
+
+  // Clear asks only before dropping edits; afterwards the list's commands are off, in the
+  // toolbar, the File menu and the list menu alike.
+  void clearAsksBeforeLosingEditsAndDisablesTheListCommands() {
+    Open("clear_edits");
+    const QString clip = QString::fromStdString(SmallClip("ui_add_clip.mkv"));
+    AddClips({clip});
+    window_->Jobs().Record(0).TrimStart = 500000;
+    dialogs_.answer = ui::MessageAnswer::kNo;
+    QTest::mouseClick(window_->ToolButton(jobs::TJobCommand::kClear), Qt::LeftButton);
+    QCOMPARE(window_->Jobs().Count(), 1);
+    QCOMPARE(dialogs_.Texts(),
+             QStringList{"Clear the list? The edits of 1 file (crop, trim, marks or effects) will "
+                         "be lost."});
+    dialogs_.answer = ui::MessageAnswer::kYes;
+    QTest::mouseClick(window_->ToolButton(jobs::TJobCommand::kClear), Qt::LeftButton);
+    QCOMPARE(window_->Jobs().Count(), 0);
+
+    for (const jobs::TJobCommand command :
+         {jobs::TJobCommand::kRemove, jobs::TJobCommand::kClear, jobs::TJobCommand::kStart})
+      QVERIFY2(!window_->ToolButton(command)->isEnabled(),
+               qPrintable(QString::number(int(command))));
+    QVERIFY(!window_->SecondStartButton()->isEnabled());
+    QVERIFY(window_->ToolButton(jobs::TJobCommand::kAdd)->isEnabled());
+    QMenu* file = window_->menuBar()->actions().first()->menu();
+    for (const char* entry : {"&Remove", "&Clear", "&Start"})
+      QVERIFY2(!ActionNamed(file, entry)->isEnabled(), entry);
+    window_->ListMenu()->popup(QPoint(0, 0));
+    QVERIFY(WaitUntil([&] { return window_->ListMenu()->isVisible(); }, 2000));
+    for (const char* entry : {"Remove", "Clear", "Start"})
+      QVERIFY2(!ActionNamed(window_->ListMenu(), entry)->isEnabled(), entry);
+    QVERIFY(ActionNamed(window_->ListMenu(), "Add")->isEnabled());
+    window_->ListMenu()->close();
+    // Adding enables them again.
+    AddClips({clip});
+    QVERIFY(window_->ToolButton(jobs::TJobCommand::kStart)->isEnabled());
+    QVERIFY(window_->ToolButton(jobs::TJobCommand::kRemove)->isEnabled());
   }
 };
 

@@ -1,6 +1,6 @@
 // The progress window on its own, fed as a run feeds it: the texts of a progress report,
 // the picture drawn by the fit rule, Pause and Resume, the end-of-run boxes over two runs,
-// closing as a cancel, and the snapshot handed to the writer.
+// closing after the run, and the snapshot handed to the writer.
 #include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -123,18 +123,19 @@ class ProgressWindowTest : public QObject {
     QCOMPARE(window.PostActions().shut_down, true);
   }
 
-  void closingCancelsExceptAtTheEndOfTheRun() {
+  // Stopping a real run is tested through the main window (conversion_test); here: once the
+  // run has ended, the window closes without a question and requests no cancel.
+  void closingAfterTheRunAsksNothing() {
+    FakeDialogs dialogs;
     ui::ProgressWindow& window = Begin();
     QSignalSpy cancel(&window, &ui::ProgressWindow::CancelRequested);
-    QTest::keyClick(&window, Qt::Key_Escape);
-    QCOMPARE(cancel.size(), 1);
-    window.close();  // the title bar
-    QCOMPARE(cancel.size(), 2);
-    Begin();
-    QTest::mouseClick(window.CancelButton(), Qt::LeftButton);
-    QCOMPARE(cancel.size(), 3);
     window.CloseAtRunEnd();
-    QCOMPARE(cancel.size(), 3);
+    window.show();
+    QTest::keyClick(&window, Qt::Key_Escape);
+    window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(cancel.size(), 0);
+    QVERIFY(dialogs.messages.isEmpty());
   }
 
   void snapshotHandsBothPicturesToTheWriter() {

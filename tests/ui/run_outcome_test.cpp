@@ -122,7 +122,8 @@ class RunOutcomeTest : public QObject {
     QVERIFY(!check->isVisible());
     QVERIFY(!window_->Run().Running());
     QCOMPARE(window_->Jobs().Selected(), 2);
-    QCOMPARE(window_->StatusLine(), problems[0]);
+    QCOMPARE(window_->StatusLine(),
+             problems[0] + " Uncheck one of them or convert them in two runs.");
 
     // Cancel (Escape): nothing starts either, and nothing was written.
     ClickStart();

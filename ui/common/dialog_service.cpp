@@ -23,15 +23,26 @@ QMessageBox::Icon BoxIcon(MessageIcon icon) {
   return QMessageBox::NoIcon;
 }
 
+}  // namespace
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageRequest& request) {
+  const bool yes_no = request.buttons == MessageButtons::kYesNo;
+  const QString title =
+      request.title.isEmpty() ? QGuiApplication::applicationDisplayName() : request.title;
+  auto box = std::make_unique<QMessageBox>(
+      BoxIcon(request.icon), title, request.text,
+      yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+  if (yes_no && request.no_by_default) box->setDefaultButton(QMessageBox::No);
+  return box;
+}
+
+namespace {
+
 class QtDialogs : public DialogService {
  public:
   MessageAnswer ShowMessage(QWidget* parent, const MessageRequest& request) override {
     const bool yes_no = request.buttons == MessageButtons::kYesNo;
-    const QString title =
-        request.title.isEmpty() ? QGuiApplication::applicationDisplayName() : request.title;
-    QMessageBox box(BoxIcon(request.icon), title, request.text,
-                    yes_no ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
-    const int answer = box.exec();
+    const int answer = MakeMessageBox(parent, request)->exec();
     if (!yes_no) return MessageAnswer::kOk;
     return answer == QMessageBox::Yes ? MessageAnswer::kYes : MessageAnswer::kNo;
   }
@@ -78,6 +89,11 @@ void ShowMessage(QWidget* parent, const QString& title, const QString& text, Mes
 bool AskYesNo(QWidget* parent, const QString& title, const QString& text) {
   return Dialogs().ShowMessage(parent, {title, text, MessageIcon::kQuestion,
                                         MessageButtons::kYesNo}) == MessageAnswer::kYes;
+}
+
+bool AskBeforeLosing(QWidget* parent, const QString& title, const QString& text) {
+  return Dialogs().ShowMessage(parent, {title, text, MessageIcon::kQuestion, MessageButtons::kYesNo,
+                                        true}) == MessageAnswer::kYes;
 }
 
 }  // namespace kestrel::ui

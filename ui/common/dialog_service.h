@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace kestrel::ui {
@@ -19,6 +21,8 @@ struct MessageRequest {
   QString text;
   MessageIcon icon = MessageIcon::kNone;
   MessageButtons buttons = MessageButtons::kOk;
+  // A question before losing work: No, the safe answer, is the default button.
+  bool no_by_default = false;
 };
 
 class DialogService {
@@ -44,5 +48,10 @@ void SetDialogService(DialogService* service);
 void ShowMessage(QWidget* parent, const QString& title, const QString& text,
                  MessageIcon icon = MessageIcon::kNone);
 bool AskYesNo(QWidget* parent, const QString& title, const QString& text);
+// A question before losing work (a running conversion, edits, the list): No by default.
+bool AskBeforeLosing(QWidget* parent, const QString& title, const QString& text);
+
+// The box the real service shows for a request (also for pictures of it).
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, const MessageRequest& request);
 
 }  // namespace kestrel::ui

@@ -1,5 +1,8 @@
 #include "ui/common/open_folder.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include "settings/output_folder.h"
 #include "ui/common/desktop_service.h"
 #include "ui/common/dialog_service.h"
@@ -21,8 +24,11 @@ QString OpenStoredFolder(QWidget* parent, settings::IniFile& settings, std::stri
     return {};
   }
   const QString folder = QString::fromStdString(check.folder);
-  if (!Desktop().OpenFolder(folder))
-    Warn(parent, QStringLiteral("The folder could not be opened: ") + folder);
+  // A failure is heard later; the box goes to the window if it is still there.
+  Desktop().OpenFolderWatched(
+      folder, [parent = QPointer<QWidget>(parent), folder](const QString& problem) {
+        Warn(parent, QStringLiteral("The folder %1 could not be opened: %2.").arg(folder, problem));
+      });
   return folder;
 }
 

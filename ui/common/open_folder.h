@@ -1,6 +1,7 @@
 // Opening a folder that a settings key names ("OutPutDir", "SnapOutPutDir") in the file
 // manager. A folder that does not exist is made first; when that fails, the default folder
-// is made and stored instead, with the warning. Every problem is shown in a message box.
+// is made and stored instead, with the warning. Every problem is shown in a message box,
+// a failing folder opener too (once its command has ended).
 #pragma once
 
 #include <QString>

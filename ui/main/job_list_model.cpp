@@ -10,12 +10,14 @@
 namespace kestrel::ui {
 namespace {
 
-// "Failed: the reason".
+// "Failed: the reason"; a reason that names the result already stands alone ("Stopped at
+// 0:00:57 of 0:01:00 — kept as partial file").
 QString ResultTip(const jobs::TJobRow& row) {
   QString tip = QString::fromStdString(jobs::ResultName(row.Result));
   if (!tip.isEmpty()) tip[0] = tip[0].toUpper();
-  if (!row.ResultReason.empty())
-    tip += QStringLiteral(": ") + QString::fromStdString(row.ResultReason);
+  const QString reason = QString::fromStdString(row.ResultReason);
+  if (reason.startsWith(tip + QLatin1Char(' '))) return reason;
+  if (!reason.isEmpty()) tip += QStringLiteral(": ") + reason;
   return tip;
 }
 

@@ -192,6 +192,7 @@ class MainWindow : public QMainWindow {
   void TakeProbeResults();
   void SyncSelection();
   void UpdateButtons();
+  bool RefuseRemovingWhileConverting();
   jobs::TCommandContext CommandContext(jobs::TJobCommand command) const;
   void OpenRowDialog(RowDialog dialog);
   void RequestPreview(int row);
@@ -283,7 +284,6 @@ class MainWindow : public QMainWindow {
   std::function<void()> stop_preview_;
 
   // State.
-  bool ever_added_ = false;
   bool exit_without_asking_ = false;
   bool closing_ = false;
   bool cancelling_ = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "jobs/confirmations.h"
 #include "jobs/count_texts.h"
 #include "jobs/open_file_filter.h"
 #include "jobs/status_lines.h"
@@ -37,6 +38,20 @@ std::optional<RowDialog> DialogOf(jobs::TJobCommand command) {
     default:
       return std::nullopt;
   }
+}
+
+jobs::TJobCommand CommandOf(RowDialog dialog) {
+  switch (dialog) {
+    case RowDialog::kCrop:
+      return jobs::TJobCommand::kCrop;
+    case RowDialog::kTrim:
+      return jobs::TJobCommand::kTrim;
+    case RowDialog::kEffects:
+      return jobs::TJobCommand::kEffects;
+    case RowDialog::kFileInfo:
+      break;
+  }
+  return jobs::TJobCommand::kFileInfo;
 }
 
 // The open-file dialog's entries: each description as it stands, then its patterns for
@@ -86,6 +101,7 @@ void MainWindow::ConnectJobList() {
   connect(job_view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) {
             if (!job_model_->Changing()) jobs_.Select(current.row());
+            UpdateButtons();
           });
 }
 
@@ -140,8 +156,9 @@ void MainWindow::AddPaths(const QStringList& paths, bool expand_folders) {
 
 void MainWindow::OnProbesReady() {
   probes_posted_ = false;
-  // Rows are not added while a run converts: its jobs' records must stay where they are.
-  if (closing_ || run_->Running()) return;
+  // Rows are appended, during a run too: the run keeps its rows and their records, and
+  // the new rows wait for the next Start.
+  if (closing_) return;
   TakeProbeResults();
 }
 
@@ -161,7 +178,6 @@ void MainWindow::TakeProbeResults() {
     ShowNotice(QStringLiteral("Warning"), QString::fromStdString(warning));
   }
   if (report.added > 0) {
-    ever_added_ = true;
     if (first_batch_) {
       first_batch_ = false;
       SyncSelection();
@@ -194,16 +210,30 @@ void MainWindow::SyncSelection() {
   job_view_->scrollTo(index);
 }
 
+// During a run rows are not removed: the run's rows keep their places in the list.
+bool MainWindow::RefuseRemovingWhileConverting() {
+  if (!run_->Running()) return false;
+  SetStatus(QString::fromUtf8(jobs::kNoRemovingWhileConverting));
+  return true;
+}
+
 void MainWindow::RemoveSelected() {
-  if (closing_ || run_->Running() || !job_model_->RemoveSelected()) return;
+  if (closing_ || RefuseRemovingWhileConverting() || !job_model_->RemoveSelected()) return;
   SyncSelection();
+  UpdateButtons();
   if (jobs_.Empty()) StopPreview();
 }
 
 void MainWindow::ClearList() {
-  if (closing_ || run_->Running() || jobs_.Empty()) return;
+  if (closing_ || jobs_.Empty() || RefuseRemovingWhileConverting()) return;
+  // Asked only when rows carry edits: a plain list comes back with Add.
+  const std::string question = jobs::ClearQuestion(jobs_);
+  if (!question.empty() &&
+      !AskBeforeLosing(this, QStringLiteral("Clear"), QString::fromStdString(question)))
+    return;
   run_->Tasks().ClearTasks();
   job_model_->Clear();
+  UpdateButtons();
   // Files still being added would fill the list again: they are dropped too.
   if (Adding()) {
     MakeProbeQueue();
@@ -221,7 +251,11 @@ void MainWindow::ChangeChecks(void (jobs::TJobList::*change)()) {
 jobs::TCommandContext MainWindow::CommandContext(jobs::TJobCommand command) const {
   const std::optional<RowDialog> dialog = DialogOf(command);
   const bool present = dialog && row_dialogs_[static_cast<size_t>(*dialog)];
-  return {jobs_, run_ && run_->Running(), ever_added_, present};
+  const bool running = run_ && run_->Running();
+  const std::vector<int>& converting = running ? run_->TaskRows() : std::vector<int>();
+  const bool selected_converting =
+      std::find(converting.begin(), converting.end(), jobs_.Selected()) != converting.end();
+  return {jobs_, running, present, selected_converting};
 }
 
 void MainWindow::UpdateButtons() {
@@ -247,7 +281,12 @@ void MainWindow::SetRowDialog(RowDialog dialog, std::function<void(int)> open) {
 void MainWindow::OpenRowDialog(RowDialog dialog) {
   const auto& open = row_dialogs_[static_cast<size_t>(dialog)];
   const int row = jobs_.Selected();
-  if (closing_ || !open || row < 0 || row >= jobs_.Count() || run_->Running()) return;
+  if (closing_ || !open || row < 0 || row >= jobs_.Count()) return;
+  const jobs::TJobCommand command = CommandOf(dialog);
+  if (!jobs::CommandEnabled(command, jobs::TCommandPlace::kListMenu, CommandContext(command))) {
+    SetStatus(QStringLiteral("This file is being converted: it can be edited after the run."));
+    return;
+  }
   // The file information window leaves the preview playing; the editing dialogs play the
   // file themselves.
   if (dialog != RowDialog::kFileInfo) StopPreview();

@@ -111,7 +111,6 @@ bool MainWindow::OfferQueueRestore(std::optional<bool> answer) {
   // Files still being probed are added after the restored rows.
   const int count = static_cast<int>(rows.size());
   job_model_->Restore(std::move(rows), found.state.selected);
-  ever_added_ = true;
   SyncSelection();
   UpdateButtons();
   SetStatus(QString::fromStdString(

@@ -5,8 +5,10 @@
 // without hanging, even in a run.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include "jobs/confirmations.h"
 #include "jobs/count_texts.h"
 #include "jobs/preferences.h"
 #include "jobs/run_estimate.h"
@@ -23,6 +25,12 @@
 #include "ui/windows/run_report_window.h"
 
 namespace kestrel::ui {
+namespace {
+
+// How long closing the window waits for a cancelled run's last events.
+constexpr qint64 kRunEndWaitMs = 10000;
+
+}  // namespace
 
 void MainWindow::ConnectRunControl() {
   run_->SetFrameSizeCheck([this] { return CheckFrameSizeForStart(); });
@@ -45,6 +53,14 @@ void MainWindow::ConnectRunControl() {
   events.preview = [this](const TPreviewInfo& info) { progress_->ShowPicture(info.Bitmap); };
   events.job_ended = [this](int row, const TTerminateInfo& info) { OnJobEnded(row, info); };
   events.run_ended = [this] { OnRunEnded(); };
+  events.post_action = [this](const std::string& command, int status) {
+    const std::string failure = jobs::PostActionFailure(command, status);
+    if (failure.empty()) return;
+    // Said once the run's end is handled, not from inside it.
+    QTimer::singleShot(0, this, [this, text = QString::fromStdString(failure)] {
+      ShowNotice(QStringLiteral("Warning"), text);
+    });
+  };
   run_->SetEvents(std::move(events));
   connect(progress_, &ProgressWindow::CancelRequested, this, &MainWindow::CancelConversion);
   connect(progress_, &ProgressWindow::PauseRequested, this, [this] { run_->Pause(); });
@@ -88,19 +104,34 @@ void MainWindow::OnRunStarted() {
   UpdateButtons();
   ShowStoredOutputDir();  // the run may have used the default folder instead
   progress_->BeginRun(jobs::ExpectedLengths(jobs_, run_->TaskRows()));
+  // Not modal: files can be added, checked and edited meanwhile (for the next Start).
   progress_->show();
+  progress_->raise();
   SetStatus(QString::fromStdString(jobs::ConvertingLine(run_->TaskRows().size())));
 }
 
-// Back to the list, on the first file that has a problem.
+// Back to the list, on the first file that has a problem, with what it needs opened: the
+// output folder chooser, or the profile picker.
 void MainWindow::OnProblemsFixed() {
   run_->DropPendingRun();
-  const auto& problems = check_window_->Problems();
+  const std::vector<jobs::TRunProblem> problems = check_window_->Problems();
   if (problems.empty()) return;
-  jobs_.Select(problems.front().row);
+  const jobs::TRunProblem& problem = problems.front();
+  jobs_.Select(problem.row);
   SyncSelection();
   job_view_->setFocus();
-  SetStatus(QString::fromStdString(problems.front().text));
+  SetStatus(QString::fromStdString(jobs::FixAdvice(problem)));
+  switch (jobs::FixActionOf(problem.kind)) {
+    case jobs::TFixAction::kChooseOutputFolder:
+      ChooseOutputFolder();
+      break;
+    case jobs::TFixAction::kChooseProfile:
+      picker_->FormatBox()->setFocus();
+      if (!picker_->ListVisible()) picker_->ToggleFromArrow();
+      break;
+    case jobs::TFixAction::kShowRow:
+      break;
+  }
 }
 
 void MainWindow::RetryFailed() {
@@ -127,6 +158,10 @@ void MainWindow::OnJobEnded(int row, const TTerminateInfo& info) {
 }
 
 void MainWindow::OnRunEnded() {
+  if (closing_) {  // stopped by closing the window: nobody reads a report now
+    progress_->CloseAtRunEnd();
+    return;
+  }
   // Taken before the progress window goes: it is the program's window the user sees.
   const QWidget* active = QApplication::activeWindow();
   const bool was_active = active && (active == this || active->parentWidget() == this);
@@ -153,8 +188,6 @@ void MainWindow::OnRunEnded() {
   }
   if (jobs::WorthReporting(lines)) report_window_->ShowReport(lines);
   if (!was_active) NotifyRunEnd(lines);
-  // Files probed during the run are added now.
-  QTimer::singleShot(0, this, &MainWindow::OnProbesReady);
   emit RunFinished();
 }
 
@@ -178,14 +211,31 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (!exit_without_asking_ &&
-      !AskYesNo(this, QStringLiteral("Warning"), QStringLiteral("Do you really want to exit?"))) {
+  // Asked only when something would be lost: a run going on, or the list.
+  const bool running = run_ && run_->Running();
+  const std::string question = jobs::ExitQuestion(jobs_, running);
+  if (!exit_without_asking_ && !question.empty() &&
+      !AskBeforeLosing(this, running ? QString::fromUtf8(jobs::kStopTitle) : QStringLiteral("Exit"),
+                       QString::fromStdString(question))) {
     event->ignore();
     return;
   }
   // A clean exit: nothing to restore at the next start.
   ClearKeptQueue();
   closing_ = true;
+  // The run is stopped as Cancel stops it, so that the file being written is kept as a
+  // partial file (freeing the run control alone would remove it). The stopped tasks'
+  // endings, which settle their files, arrive as events; a run that does not end within
+  // a while is left to the run control's own shutdown.
+  CancelConversion();
+  QElapsedTimer waited;
+  waited.start();
+  while (run_ && run_->Running() && waited.elapsed() < kRunEndWaitMs) {
+    QTimer wake;  // bounds each wait for the next event
+    wake.setSingleShot(true);
+    wake.start(50);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   if (!picker_->SaveCategoryState())
     log_ << QString::fromStdString("lstformat: " + settings_.LastErrMsg());
   ShutDownParts();

@@ -13,6 +13,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "jobs/confirmations.h"
+#include "ui/common/dialog_service.h"
 #include "ui/windows/fitted_picture.h"
 
 namespace kestrel::ui {
@@ -57,7 +59,8 @@ ProgressWindow::ProgressWindow(QWidget* parent)
       open_folder_(new QCheckBox(QStringLiteral("&Open the output folder after conversion"), this)),
       timer_(new QTimer(this)) {
   setWindowTitle(QStringLiteral("Progress"));
-  setWindowModality(Qt::ApplicationModal);
+  // Not modal: the main window stays usable while the run goes on.
+  setWindowModality(Qt::NonModal);
   auto* layout = new QVBoxLayout(this);
   auto* texts = new QFormLayout;
   texts->addRow(QStringLiteral("File:"), file_);
@@ -106,7 +109,7 @@ ProgressWindow::ProgressWindow(QWidget* parent)
   connect(timer_, &QTimer::timeout, this, &ProgressWindow::Tick);
   connect(pause_, &QPushButton::clicked, this, &ProgressWindow::Pause);
   connect(resume_, &QPushButton::clicked, this, &ProgressWindow::Resume);
-  connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::CancelRequested);
+  connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::AskToStop);
   connect(snapshot_, &QToolButton::clicked, this, &ProgressWindow::SaveSnapshot);
   connect(shut_down_, &QCheckBox::toggled, this, &ProgressWindow::PostActionsChanged);
   connect(open_folder_, &QCheckBox::toggled, this, &ProgressWindow::PostActionsChanged);
@@ -206,15 +209,35 @@ void ProgressWindow::SaveSnapshot() {
   write_snapshot_(this, latest_, picture_->Rendered());
 }
 
-void ProgressWindow::closeEvent(QCloseEvent* event) {
-  timer_->stop();
-  if (!run_ended_) emit CancelRequested();
-  event->accept();
+// Closing the window, Escape and Cancel all ask first; No leaves the run going.
+bool ProgressWindow::AskToStop() {
+  if (run_ended_ || asking_) return false;
+  asking_ = true;
+  const bool stop = AskBeforeLosing(this, QString::fromUtf8(jobs::kStopTitle),
+                                    QString::fromUtf8(jobs::kStopQuestion));
+  asking_ = false;
+  if (!stop || run_ended_) return false;  // the run may have ended while the user read
+  emit CancelRequested();
+  return true;
 }
 
-// Escape cancels as the Cancel button does.
+void ProgressWindow::closeEvent(QCloseEvent* event) {
+  if (run_ended_) {
+    timer_->stop();
+    event->accept();
+    return;
+  }
+  // The window goes with the end of the run, which the cancel brings.
+  AskToStop();
+  event->ignore();
+}
+
 void ProgressWindow::reject() {
-  if (!run_ended_) emit CancelRequested();
+  if (run_ended_) {
+    QDialog::reject();
+    return;
+  }
+  AskToStop();
 }
 
 }  // namespace kestrel::ui

@@ -1,9 +1,9 @@
-// "Progress": the window shown, modal, while a run converts. It shows the running job (its
+// "Progress": the window shown, not modal, while a run converts. It shows the running job (its
 // file, current time, length, size so far, "[k/n]" and its bar), the whole run's bar with
 // the time the queue still needs (jobs::TRunEstimate), and a small live picture of the
 // frames being encoded, redrawn at most every 100 ms. It offers Pause and Resume, Cancel,
-// a snapshot of the picture, and the two actions for the end of the run. Closing it in any
-// way but at the end of the run cancels the run.
+// a snapshot of the picture, and the two actions for the end of the run. Cancel, Escape and
+// closing the window ask before the run is stopped; the window closes at the end of the run.
 //
 // The window only shows and asks: its owner runs the conversion, feeds it the run's
 // events and acts on its requests.
@@ -62,6 +62,9 @@ class ProgressWindow : public QDialog {
   jobs::TPostActions PostActions() const;
   // Saves a snapshot of the latest picture (nothing without one or without a writer).
   void SaveSnapshot();
+  // Asks whether to stop the run (the file being written is kept as a partial file) and
+  // requests the cancel on Yes; true when it did.
+  bool AskToStop();
 
   QLabel* FileLabel() const { return file_; }
   QLabel* CurrentTimeLabel() const { return current_time_; }
@@ -118,6 +121,7 @@ class ProgressWindow : public QDialog {
   QImage latest_;               // the latest picture handed over
   bool picture_dirty_ = false;  // it is not drawn yet
   bool run_ended_ = true;
+  bool asking_ = false;  // the stop question is open
 };
 
 }  // namespace kestrel::ui

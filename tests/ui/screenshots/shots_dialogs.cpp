@@ -2,6 +2,7 @@
 // preferences, the progress window with a picture, file information of a real clip, the
 // folder chooser, About. In the default skin and one other; once each in the 200 % run.
 #include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -9,8 +10,10 @@
 
 #include "app/global_object.h"
 #include "app/version_text.h"
+#include "jobs/confirmations.h"
 #include "tests/ui/screenshots/screenshot_registry.h"
 #include "tests/ui/support/ui_support.h"
+#include "ui/common/dialog_service.h"
 #include "ui/common/skin_style.h"
 #include "ui/windows/about_box.h"
 #include "ui/windows/file_info_window.h"
@@ -75,6 +78,13 @@ void PictureDialogs(ShotContext& context) {
       Show(window);
       QTest::qWait(250);  // the picture is drawn by the window's timer
       context.Save(&window, QStringLiteral("progress") + tail);
+      // The question Escape, closing the window and Cancel ask.
+      const std::unique_ptr<QMessageBox> box = ui::MakeMessageBox(
+          &window, {QString::fromUtf8(jobs::kStopTitle), QString::fromUtf8(jobs::kStopQuestion),
+                    ui::MessageIcon::kQuestion, ui::MessageButtons::kYesNo, true});
+      Show(*box);
+      context.Save(box.get(), QStringLiteral("stop_question") + tail);
+      box->hide();
       window.CloseAtRunEnd();
     }
     {

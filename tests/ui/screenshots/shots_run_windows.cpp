@@ -1,10 +1,11 @@
 // The windows around a run: the check before it with one problem of each kind, the report
 // at its end with each result, and the job list with the result marks in its "Progress"
-// column. In the default skin (and the 200 % run).
+// column (a stopped job's partial file among them). In the default skin (and the 200 % run).
 #include <QApplication>
 #include <QTest>
 #include <cstdio>
 
+#include "jobs/run_control.h"
 #include "jobs/run_report.h"
 #include "tests/ui/screenshots/screenshot_registry.h"
 #include "tests/ui/support/ui_support.h"
@@ -55,6 +56,10 @@ void PictureRunWindows(ShotContext& context) {
     list.Row(row).ProgressText = rows[row].progress;
     list.Row(row).ResultReason = rows[row].reason;
   }
+  // The stopped job kept what it wrote under a name that says it is partial.
+  list.Row(4).ResultReason = jobs::StoppedReason(57000000, 60000000);
+  list.Row(4).DestFileText = "shot_run_Interview_(new) (partial).mp4";
+  list.Row(4).ProgressText = jobs::kPartialProgressText;
   window.JobModel().ChecksChanged();
   QApplication::processEvents();
   context.Save(&window, QStringLiteral("job_results"));

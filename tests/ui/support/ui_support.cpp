@@ -28,7 +28,7 @@ FakeDialogs::~FakeDialogs() {
 }
 
 ui::MessageAnswer FakeDialogs::ShowMessage(QWidget*, const ui::MessageRequest& request) {
-  messages.append({request.title, request.text, request.icon});
+  messages.append({request.title, request.text, request.icon, request.no_by_default});
   return request.buttons == ui::MessageButtons::kYesNo ? answer : ui::MessageAnswer::kOk;
 }
 

@@ -30,6 +30,7 @@ class FakeDialogs : public ui::DialogService {
     QString title;
     QString text;
     ui::MessageIcon icon;
+    bool no_by_default = false;  // a question before losing work
   };
 
   FakeDialogs();
