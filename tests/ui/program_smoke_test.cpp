@@ -16,7 +16,9 @@
 #include <filesystem>
 
 #include "app/kestrel_main.h"
+#include "settings/ini_file.h"
 #include "settings/locations.h"
+#include "settings/settings_keys.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/ui_support.h"
 #include "ui/main/main_window.h"
@@ -66,6 +68,8 @@ void Drive(ui::MainWindow& window, const std::string& second_clip, const std::st
               test::Ffprobe(output).count("streams.stream.0.codec_name") > 0,
           name);
   }
+  for (const FakeDialogs::Shown& shown : dialogs.messages)
+    std::fprintf(stderr, "message: %s\n", qPrintable(shown.text));
   Check(dialogs.messages.isEmpty(), "no message box came up");
   window.close();
   Check(!window.isVisible(), "the window closes");
@@ -83,7 +87,13 @@ int main(int argc, char** argv) {
   const std::string folder = uitest::FreshFiles("program_smoke").folder;
   ::setenv("HOME", folder.c_str(), 1);
   for (const char* name : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) ::unsetenv(name);
+  // A settings file of its own, where opening the output folder after the run succeeds
+  // (the test machine has no file manager).
   std::filesystem::remove(settings::SettingsFilePath());
+  {
+    settings::IniFile stored(settings::SettingsFilePath());
+    stored.WriteString(settings::kSettingsSection, settings::key::kOpenFolderCommand, "true");
+  }
   const std::string out = settings::DefaultOutputFolder();
   std::vector<std::string> clips;
   for (const char* name : {"smoke_first.mkv", "smoke_second.mkv"}) {
