@@ -174,9 +174,11 @@ void PreviewPane::ConnectPlayer() {
 }
 
 // The controls take the stored values through their own change handlers: a stored volume
-// of 0 leaves the player at its own full volume, a stored mute of 1 mutes it.
+// of 0 (or none) leaves the player at its own full volume, which the bar then shows; a
+// stored mute of 1 mutes it.
 void PreviewPane::ReadStartSettings() {
-  volume_->setValue(settings::ReadPreviewVolume(settings_));
+  const int stored = settings::ReadPreviewVolume(settings_);
+  volume_->setValue(stored > 0 ? stored : player_.AudioVolume());
   if (const std::optional<bool> muted = settings::ReadMute(settings_)) mute_->setChecked(*muted);
 }
 
@@ -275,9 +277,12 @@ void PreviewPane::OnFileOpen(std::int64_t duration_us, int& screen_width, int& s
   ShowModel();
 }
 
+// The bar follows playback while the user is not moving it.
 void PreviewPane::OnPosition(std::int64_t position_us) {
   model_.PositionChanged(position_us);
   time_->setText(QString::fromStdString(model_.PositionText()));
+  if (!seeking_ && !position_->isSliderDown())
+    position_->setValue(model_.BarValue(position_->maximum()));
 }
 
 // At the end the pane stops, and the player waits paused on the first picture.
@@ -317,9 +322,9 @@ bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// Playback never moves the bar; the user does, and the release seeks. A press beside the
-// handle first puts the handle there, so a click seeks to the clicked place and a drag
-// carries on from it.
+// The user moves the bar, and the release seeks; playback moves it only in between. A
+// press beside the handle first puts the handle there, so a click seeks to the clicked
+// place and a drag carries on from it.
 bool PreviewPane::PositionBarEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
