@@ -385,6 +385,42 @@ class PreviewPaneTest : public QObject {
     window.SetExitWithoutAsking(true);
     window.close();
   }
+
+  // Selecting a row shows its first picture, paused at the start, and Play plays it from
+  // there; removing the row that previews lets its file go and shows the row selected
+  // next; removing the last one stops the preview.
+  void selectingARowShowsItsFirstPictureAndRemovingItLetsItGo() {
+    const TestFiles files = FreshFiles("pane_select");
+    ui::MainWindow window(files.Setup());
+    ui::PreviewPane* pane = ui::InstallPreviewPane(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString a = QString::fromStdString(SmallClip("pane_clip.mkv", 4));
+    const QString b = QString::fromStdString(SmallClip("pane_clip_1.mkv", 1));
+    window.AddPaths({a, b}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Jobs().Count() == 2 && !window.Adding(), 20000);
+
+    const QRect row = window.JobView()->visualRect(window.JobModel().index(1, 0));
+    QTest::mouseClick(window.JobView()->viewport(), Qt::LeftButton, {},
+                      QPoint(row.right() - 10, row.center().y()));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.Player().FileName()), b, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.Player().PlayState(), psPause, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->Display()->PaintedFrames() > 0, 5000);
+    QCOMPARE(pane->Model().State(), jobs::TPreviewState::kPaused);
+    QVERIFY(Enabled(pane->PlayButton()) && !Enabled(pane->PauseButton()));
+    QVERIFY(window.Player().CurrentPosition() < 100000);
+    QTest::mouseClick(pane->PlayButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(LabelSeconds(pane->TimeLabel()) > 0.2, 5000);
+
+    QTest::mouseClick(window.ToolButton(jobs::TJobCommand::kRemove), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.Player().FileName()), a, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->Model().State(), jobs::TPreviewState::kPaused, 5000);
+    QTest::mouseClick(window.ToolButton(jobs::TJobCommand::kRemove), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Player().IsOpen(), 5000);
+    QCOMPARE(pane->Model().State(), jobs::TPreviewState::kStopped);
+    window.SetExitWithoutAsking(true);
+    window.close();
+  }
 };
 
 }  // namespace kestrel::uitest

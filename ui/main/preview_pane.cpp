@@ -21,7 +21,10 @@
 namespace kestrel::ui {
 namespace {
 
+// The display's size at the start; it gives way to the controls under it when the pane is
+// short (a snapshot line), down to its smallest size, so the picture never covers them.
 constexpr QSize kDisplaySize(243, 171);
+constexpr QSize kDisplayMinimum(160, 90);
 const QColor kDisplayColour(128, 128, 128);
 constexpr std::uint8_t kSeekAnyFrame = 4;
 
@@ -102,7 +105,9 @@ void PreviewPane::BuildLayout() {
 
   display_ = new WidgetSurface(this);
   display_->SetBackground(kDisplayColour);
-  display_->setMinimumSize(kDisplaySize);
+  display_->setMinimumSize(kDisplayMinimum);
+  display_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  display_->resize(kDisplaySize);
   display_->setAccessibleName(QStringLiteral("Preview"));
   display_->SetPlayer(&player_);
   layout->addWidget(display_, 1);
@@ -208,6 +213,25 @@ void PreviewPane::PlayFile(const std::string& file) {
   if (!file.empty() && EnsureLibraries()) Open(file);
 }
 
+void PreviewPane::ShowFile(const std::string& file) {
+  if (file.empty()) {
+    Stop();
+    return;
+  }
+  // The player's open serves the event loop while it waits: a selection that comes then
+  // waits for it to finish instead of opening inside it.
+  if (opening_) {
+    if (file != file_) {
+      QMetaObject::invokeMethod(
+          this, [this, file] { ShowFile(file); }, Qt::QueuedConnection);
+    }
+    return;
+  }
+  if (file == file_ && player_.IsOpen()) return;
+  if (!EnsureLibraries()) return;
+  Open(file, true);
+}
+
 void PreviewPane::FilesAdded() {
   if (!play_requested_) return;
   play_requested_ = false;
@@ -216,11 +240,15 @@ void PreviewPane::FilesAdded() {
 
 // The controls show the playing state even when the file cannot be opened (the display
 // then stays empty); Stop brings them back.
-void PreviewPane::Open(const std::string& file) {
+void PreviewPane::Open(const std::string& file, bool paused) {
+  file_ = file;
   model_.Opened();
+  if (paused) model_.Paused();
   ShowModel();
-  if (!player_.Open(file, display_, false))
-    AddLog(QString::fromStdString(file + ": " + player_.LastErrMsg()));
+  opening_ = true;
+  const bool opened = player_.Open(file, display_, paused);
+  opening_ = false;
+  if (!opened) AddLog(QString::fromStdString(file + ": " + player_.LastErrMsg()));
 }
 
 void PreviewPane::Pause() {
@@ -233,6 +261,7 @@ void PreviewPane::Pause() {
 // the preview (before a conversion, a dialog, an emptied list) always lets the file go.
 void PreviewPane::Stop() {
   if (!model_.Stopped() && !player_.IsOpen()) return;
+  file_.clear();
   player_.Stop(true);
   ResetPositionBar();
   display_->Clear();
