@@ -26,6 +26,13 @@ int& MarginOf(TCropMargins& margins, TCropSide side) {
   return margins.Right;
 }
 
+int MarginAt(TCropMargins margins, TCropSide side) {
+  return MarginOf(margins, side);
+}
+
+constexpr TCropSide kSides[] = {TCropSide::kUp, TCropSide::kLeft, TCropSide::kDown,
+                                TCropSide::kRight};
+
 TCropSide Opposite(TCropSide side) {
   switch (side) {
     case TCropSide::kUp:
@@ -88,6 +95,7 @@ void TCropEditor::Place(const TIntRect& preview_box, int video_width, int video_
   area_ = {fitted.Left + 1, fitted.Top + 1, fitted.Width - 2, fitted.Height - 2};
   if (area_.Empty()) area_ = {};
   tracker_ = area_;
+  source_ = {};
 }
 
 TCropMargins TCropEditor::Margins() const {
@@ -108,29 +116,78 @@ void TCropEditor::SetMargins(const TCropMargins& margins) {
   const int down = std::clamp(margins.Down, 0, std::max(area_.Height - min_h - up, 0));
   tracker_ = {area_.Left + left, area_.Top + up, area_.Width - left - right,
               area_.Height - up - down};
+  FollowTracker({-1, -1, -1, -1});
 }
 
-int TCropEditor::AxisLimit(TCropSide side) const {
-  TCropMargins margins = Margins();
-  const int extent = Vertical(side) ? area_.Height : area_.Width;
-  return std::max(extent - MarginOf(margins, Opposite(side)) - MinKept(extent), 0);
+int TCropEditor::ToSource(TCropSide side, int preview) const {
+  const double scale = Vertical(side) ? static_cast<double>(video_height_) / area_.Height
+                                      : static_cast<double>(video_width_) / area_.Width;
+  return EvenSourceMargin(preview * scale);
+}
+
+int TCropEditor::ToPreview(TCropSide side, int source) const {
+  const double scale = Vertical(side) ? static_cast<double>(area_.Height) / video_height_
+                                      : static_cast<double>(area_.Width) / video_width_;
+  return static_cast<int>(RoundHalfEven(source * scale));
+}
+
+int TCropEditor::SourceMinKept(TCropSide side) const {
+  const int extent = Vertical(side) ? video_height_ : video_width_;
+  const int area = Vertical(side) ? area_.Height : area_.Width;
+  if (area <= 0) return extent;
+  const auto scaled =
+      static_cast<int>(std::ceil(static_cast<double>(kMinKeptPixels) * extent / area));
+  return std::min(scaled + scaled % 2, extent);
+}
+
+void TCropEditor::PlaceTrackerFromSource() {
+  const TCropMargins s = source_;
+  SetMargins({ToPreview(TCropSide::kUp, s.Up), ToPreview(TCropSide::kLeft, s.Left),
+              ToPreview(TCropSide::kDown, s.Down), ToPreview(TCropSide::kRight, s.Right)});
+  source_ = s;  // the tracker is their picture; the typed numbers stay as they are
+}
+
+void TCropEditor::FollowTracker(const TCropMargins& before) {
+  if (!HasArea()) return;
+  const TCropMargins now = Margins();
+  for (const TCropSide side : kSides) {
+    const int margin = MarginAt(now, side);
+    if (margin != MarginAt(before, side)) MarginOf(source_, side) = ToSource(side, margin);
+  }
+}
+
+void TCropEditor::SetSourceMargins(const TCropMargins& margins) {
+  if (!HasArea()) return;
+  source_ = {};
+  for (const TCropSide side : kSides) {
+    const int extent = Vertical(side) ? video_height_ : video_width_;
+    const int limit = extent - MarginAt(source_, Opposite(side)) - SourceMinKept(side);
+    MarginOf(source_, side) =
+        EvenSourceMargin(std::clamp(MarginAt(margins, side), 0, std::max(limit, 0)));
+  }
+  PlaceTrackerFromSource();
 }
 
 int TCropEditor::SpinChanged(TCropSide side, int value) {
-  TCropMargins margins = Margins();
-  int& margin = MarginOf(margins, side);
-  const int kept = Vertical(side) ? tracker_.Height : tracker_.Width;
-  if (kept <= kMinKeptPixels && value >= margin) return margin;
-  margin = std::clamp(value, 0, std::max(AxisLimit(side), 0));
-  SetMargins(margins);
+  if (!HasArea()) return 0;
+  int& margin = MarginOf(source_, side);
+  const int extent = Vertical(side) ? video_height_ : video_width_;
+  const int opposite = MarginOf(source_, Opposite(side));
+  const int kept = extent - margin - opposite;
+  if (kept <= SourceMinKept(side) && value >= margin) return margin;
+  const int limit = std::max(extent - opposite - SourceMinKept(side), 0);
+  margin = EvenSourceMargin(std::clamp(value, 0, limit));
+  PlaceTrackerFromSource();
   return margin;
 }
 
 const TIntRect& TCropEditor::Drag(const TIntRect& proposed, unsigned edges) {
+  const TCropMargins before = Margins();
   const TIntRect& a = area_;
   if (edges == kDragMove) {
     tracker_.Left = PlaceMoved(proposed.Left, a.Left, a.Right() - tracker_.Width);
     tracker_.Top = PlaceMoved(proposed.Top, a.Top, a.Bottom() - tracker_.Height);
+    FollowTracker(before);
     return tracker_;
   }
   const int min_w = MinKept(a.Width);
@@ -146,6 +203,7 @@ const TIntRect& TCropEditor::Drag(const TIntRect& proposed, unsigned edges) {
     bottom = PlaceEdge(proposed.Bottom(), top + min_h, a.Bottom(), a.Bottom());
   }
   tracker_ = {left, top, right - left, bottom - top};
+  FollowTracker(before);
   return tracker_;
 }
 
@@ -153,17 +211,12 @@ int EvenSourceMargin(double value) {
   return static_cast<int>(2 * (RoundHalfEven(value) / 2));
 }
 
-TCropMargins TCropEditor::SourceMargins() const {
-  if (!HasArea()) return {};
-  const TCropMargins m = Margins();
-  const double vertical = static_cast<double>(video_height_) / area_.Height;
-  const double horizontal = static_cast<double>(video_width_) / area_.Width;
-  return {EvenSourceMargin(m.Up * vertical), EvenSourceMargin(m.Left * horizontal),
-          EvenSourceMargin(m.Down * vertical), EvenSourceMargin(m.Right * horizontal)};
-}
-
 TCropMargins StoredSpinMargins(const TlvFilesRecord& record) {
   return {record.SpinUp, record.SpinLeft, record.SpinDown, record.SpinRight};
+}
+
+TCropMargins StoredSourceMargins(const TlvFilesRecord& record) {
+  return {record.CropTop, record.CropLeft, record.CropBottom, record.CropRight};
 }
 
 void StoreCrop(const TCropEditor& editor, TlvFilesRecord& record) {

@@ -1,7 +1,8 @@
 // The crop dialog's arithmetic without widgets: where the source picture sits inside the
 // preview (the fit rule), the rectangle the user keeps (the tracker) and the four margins
 // it leaves, the rules that keep the rectangle inside the picture, and the margins in
-// source pixels that a conversion cuts off.
+// source pixels that a conversion cuts off. The dialog shows and takes source pixels (as
+// kestrel-cli --crop does); the tracker is their picture in preview pixels.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,8 @@ TIntRect FitRect(int pw, int ph, const TIntRect& box);
 // The crop dialog's preview box, in which its stored preview margins (SpinUp ...) count.
 inline constexpr TIntRect kCropPreviewBox{0, 0, 370, 253};
 
-// Margins in preview pixels (the spin boxes) or, after SourceMargins, in source pixels.
+// Margins in preview pixels (the tracker's) or in source pixels (the spin boxes', the
+// stored crop's).
 struct TCropMargins {
   int Up = 0;
   int Left = 0;
@@ -54,8 +56,8 @@ enum TDragEdges : unsigned {
   kDragBottom = 8
 };
 
-// The kept area through the spin boxes never gets smaller than this, in preview pixels;
-// nor through the tracker.
+// The kept area through the tracker never gets smaller than this, in preview pixels; nor
+// through the spin boxes, counted in source pixels (SourceMinKept).
 inline constexpr int kMinKeptPixels = 10;
 // An edge dragged this close to the picture's edge snaps onto it.
 inline constexpr int kSnapPixels = 3;
@@ -70,34 +72,49 @@ class TCropEditor {
   const TIntRect& Area() const { return area_; }
   const TIntRect& Tracker() const { return tracker_; }
 
-  // The margins the tracker leaves (negatives as 0).
+  // The margins the tracker leaves, in preview pixels (negatives as 0).
   TCropMargins Margins() const;
-  // The tracker placed by margins, as a job edited before is opened (the spin boxes'
-  // values); margins that leave less than kMinKeptPixels are reduced.
+  // The tracker placed by preview margins; margins that leave less than kMinKeptPixels
+  // are reduced. The source margins follow the tracker.
   void SetMargins(const TCropMargins& margins);
+  // The crop in source pixels, as a job edited before is opened (its stored crop) or as a
+  // spin box is typed: each margin kept even (rounded down) and inside the picture,
+  // leaving at least SourceMinKept; the tracker shows them.
+  void SetSourceMargins(const TCropMargins& margins);
   // Reset and Default: no margins.
   void Reset() { SetMargins({}); }
 
-  // A spin box's new value; returns the value the box must show. The area never shrinks
-  // below kMinKeptPixels through a spin box: a step that would is refused (the previous
-  // value comes back), a typed value is cut to what is left; negatives become 0.
+  // A spin box's new value, in source pixels; returns the value the box must show. The
+  // kept extent never shrinks below SourceMinKept through a spin box: a step that would
+  // is refused (the previous value comes back), a typed value is cut to what is left;
+  // odd values go down to the even one below; negatives become 0.
   int SpinChanged(TCropSide side, int value);
 
   // A drag of the tracker: `proposed` is where the mouse would put it, `edges` what the
   // drag moves. Moves keep the size and stay inside the area; edges stop at the area's
   // edges and at kMinKeptPixels from the opposite edge; edges within kSnapPixels of the
-  // area's edge snap onto it. Returns the tracker as placed.
+  // area's edge snap onto it. The source margins of the sides that moved follow (scaled
+  // and kept even). Returns the tracker as placed.
   const TIntRect& Drag(const TIntRect& proposed, unsigned edges);
 
-  // The margins in source pixels: up and down scaled by video height / area height, left
-  // and right by video width / area width, each 2 * (round half to even div 2).
-  TCropMargins SourceMargins() const;
+  // The margins in source pixels: even, what Ok stores and a conversion cuts off.
+  TCropMargins SourceMargins() const { return HasArea() ? source_ : TCropMargins{}; }
+  // The smallest kept extent in source pixels along a side's axis: kMinKeptPixels preview
+  // pixels scaled, rounded up to even, never more than the picture.
+  int SourceMinKept(TCropSide side) const;
 
  private:
-  int AxisLimit(TCropSide side) const;
+  // A preview margin in source pixels (even) and a source margin in preview pixels.
+  int ToSource(TCropSide side, int preview) const;
+  int ToPreview(TCropSide side, int source) const;
+  // The preview margins of the source margins, and the source margins followed from the
+  // tracker's margins on the sides where they differ from `before`.
+  void PlaceTrackerFromSource();
+  void FollowTracker(const TCropMargins& before);
 
   TIntRect area_;
   TIntRect tracker_;
+  TCropMargins source_;
   int video_width_ = 0;
   int video_height_ = 0;
 };
@@ -107,7 +124,10 @@ int EvenSourceMargin(double value);
 
 // The record's stored preview margins (SpinUp, SpinLeft, SpinDown, SpinRight).
 TCropMargins StoredSpinMargins(const TlvFilesRecord& record);
-// Ok: the spin margins and the source-pixel margins into the record.
+// The record's crop in source pixels (CropTop, CropLeft, CropBottom, CropRight).
+TCropMargins StoredSourceMargins(const TlvFilesRecord& record);
+// Ok: the tracker's preview margins (SpinUp ...) and the source margins (CropTop ...)
+// into the record.
 void StoreCrop(const TCropEditor& editor, TlvFilesRecord& record);
 
 // The hidden zoom list: "full" -> 0, "lbox" -> 1, "orig" -> 2, "cent" -> 3, others 0.

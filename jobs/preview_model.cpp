@@ -1,5 +1,6 @@
 #include "jobs/preview_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "medialib/text_utils.h"
@@ -21,6 +22,7 @@ std::string PreviewPositionText(std::int64_t position_us) {
 
 void TPreviewModel::Opened() {
   state_ = TPreviewState::kPlaying;
+  position_us_ = 0;
   controls_ = {.play = false, .pause = true, .stop = true, .snapshot = true, .position = true};
 }
 
@@ -59,13 +61,23 @@ void TPreviewModel::FileOpened(std::int64_t duration_us) {
 
 void TPreviewModel::PositionChanged(std::int64_t position_us) {
   // A stopped pane shows no position, even when the player reports its seek to the start.
-  if (state_ != TPreviewState::kStopped) position_text_ = PreviewPositionText(position_us);
+  if (state_ == TPreviewState::kStopped) return;
+  position_text_ = PreviewPositionText(position_us);
+  position_us_ = position_us;
 }
 
 std::int64_t TPreviewModel::SeekTarget(int value, int maximum) const {
   if (maximum <= 0 || duration_us_ <= 0 || value < 0) return -1;
   const double share = static_cast<double>(value) / maximum;
   return static_cast<std::int64_t>(std::trunc(share * static_cast<double>(duration_us_)));
+}
+
+int TPreviewModel::BarValue(int maximum) const {
+  if (state_ == TPreviewState::kStopped || maximum <= 0 || duration_us_ <= 0) return 0;
+  const double share = static_cast<double>(std::max<std::int64_t>(position_us_, 0)) /
+                       static_cast<double>(duration_us_);
+  return static_cast<int>(
+      std::clamp(std::floor(share * maximum), 0.0, static_cast<double>(maximum)));
 }
 
 }  // namespace kestrel::jobs

@@ -52,6 +52,10 @@ class TPreviewModel {
   // Microseconds to seek to for a release at `value` of a bar ending at `maximum`:
   // Trunc(value / maximum x duration); -1 when there is nothing to seek in.
   std::int64_t SeekTarget(int value, int maximum) const;
+  // Where the bar (ending at `maximum`) stands for the last reported position while the
+  // user is not moving it: the position's share of the duration, rounded down, inside the
+  // bar; 0 when stopped or without a duration.
+  int BarValue(int maximum) const;
 
  private:
   TPreviewState state_ = TPreviewState::kStopped;
@@ -59,6 +63,7 @@ class TPreviewModel {
   std::string position_text_ = kPreviewIdleTime;
   std::string duration_text_ = kPreviewIdleTime;
   std::int64_t duration_us_ = -1;
+  std::int64_t position_us_ = 0;
 };
 
 }  // namespace kestrel::jobs

@@ -123,8 +123,11 @@ bool SendAudioPacket(PlaybackContext& ctx) {
     std::lock_guard lock(ctx.ClockMutex);
     ctx.AudioFlushSerial = packet->pos;
     ctx.AudioSkipUntil = ctx.SeekShowFrom;
-    // The stream's first flush comes before any sound: the clock keeps the file's start.
-    if (ctx.AudioDecoded) ctx.AudioClockPlaced = false;
+    // The stream's opening flush comes before any sound: the clock keeps the file's start.
+    // A seek's flush (it carries the seek's serial) places the clock at the first sound
+    // after it, even when nothing played before (a file opened paused, then moved): the
+    // time up to the target is not a gap to fill with silence.
+    if (ctx.AudioDecoded || packet->pos > 0) ctx.AudioClockPlaced = false;
   } else {
     if (ctx.AudioDraining) {
       av::avcodec_flush_buffers(ctx.AudioDec);

@@ -57,7 +57,7 @@ TEST(CropEditor, AreaIsTheFittedPictureShrunkByOne) {
 TEST(CropEditor, UpMarginOfTenCutsTwentyTwoSourceRows) {
   TCropEditor editor;
   editor.Place(kPreview, 720, 576);
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 10), 10);
+  editor.SetMargins({10, 0, 0, 0});  // the tracker's top edge 10 preview pixels down
   EXPECT_EQ(editor.Tracker(), (TIntRect{28, 11, 314, 241}));
   // 2 * (round(10 * 576 / 251) div 2) = 2 * (23 div 2)
   EXPECT_EQ(editor.SourceMargins(), (TCropMargins{22, 0, 0, 0}));
@@ -66,6 +66,80 @@ TEST(CropEditor, UpMarginOfTenCutsTwentyTwoSourceRows) {
   EXPECT_EQ(record.SpinUp, 10);
   EXPECT_EQ(record.CropTop, 22);
   EXPECT_EQ(record.CropLeft + record.CropBottom + record.CropRight, 0);
+}
+
+// The spin boxes count source pixels, as kestrel-cli --crop does: a typed crop is stored
+// as typed (kept even, inside the picture) and the tracker shows it scaled into the
+// preview; a tracker placed in preview pixels gives its source margins, scaled by each
+// axis's own factor and kept even.
+TEST(CropEditor, SourceAndPreviewMarginsConvertBothWays) {
+  struct Case {
+    const char* name;
+    int width, height;
+    TCropMargins typed, source, preview;   // typed source -> stored source, tracker
+    TCropMargins dragged, dragged_source;  // tracker margins -> source
+  } cases[] = {
+      // 30 typed cuts 30, not the 52 that 30 preview pixels would.
+      {"720x576",
+       720,
+       576,
+       {30, 30, 31, 0},
+       {30, 30, 30, 0},
+       {13, 13, 13, 0},
+       {5, 7, 3, 9},
+       {10, 16, 6, 20}},
+      // Odd sizes, wide: area 368 x 121; the right margin is held to leave 28 pixels.
+      {"1001x333",
+       1001,
+       333,
+       {11, 7, 0, 999},
+       {10, 6, 0, 966},
+       {4, 2, 0, 355},
+       {4, 2, 0, 355},
+       {10, 4, 0, 966}},
+      // Smaller than the preview (scaled up, area 256 x 251): odd typed values go down
+      // to even ones.
+      {"101x99",
+       101,
+       99,
+       {1, 3, 2, 50},
+       {0, 2, 2, 50},
+       {0, 5, 5, 127},
+       {0, 5, 5, 127},
+       {0, 2, 2, 50}},
+      // Anamorphic DV: the stored 720 x 480 counts, not its 4:3 shape; the axes scale by
+      // 480/245 and 720/368.
+      {"720x480",
+       720,
+       480,
+       {100, 8, 100, 8},
+       {100, 8, 100, 8},
+       {51, 4, 51, 4},
+       {51, 4, 51, 4},
+       {100, 8, 100, 8}},
+  };
+  for (const Case& c : cases) {
+    TCropEditor editor;
+    editor.Place(kPreview, c.width, c.height);
+    editor.SetSourceMargins(c.typed);
+    EXPECT_EQ(editor.SourceMargins(), c.source) << c.name;
+    EXPECT_EQ(editor.Margins(), c.preview) << c.name;
+    TlvFilesRecord record;
+    StoreCrop(editor, record);
+    EXPECT_EQ(StoredSourceMargins(record), c.source) << c.name;
+    EXPECT_EQ(StoredSpinMargins(record), c.preview) << c.name;
+    editor.SetMargins(c.dragged);
+    EXPECT_EQ(editor.SourceMargins(), c.dragged_source) << c.name;
+  }
+}
+
+TEST(CropEditor, ADragChangesOnlyTheSidesItMoves) {
+  TCropEditor editor;
+  editor.Place(kPreview, 720, 576);
+  editor.SetSourceMargins({30, 30, 30, 30});
+  editor.Drag({48, 14, 274, 224}, kDragLeft);  // the left edge to 20 preview pixels
+  // 20 * 720 / 314 = 45.9 -> 46; the typed sides stay as typed.
+  EXPECT_EQ(editor.SourceMargins(), (TCropMargins{30, 46, 30, 30}));
 }
 
 TEST(CropEditor, SourceMarginsAreEven) {
@@ -96,21 +170,20 @@ TEST(CropEditor, ResetLeavesNoMargins) {
   EXPECT_EQ(record.CropTop + record.CropLeft + record.CropBottom + record.CropRight, 0);
 }
 
-TEST(CropEditor, SpinBoxesNeverShrinkTheAreaBelowTenPixels) {
+TEST(CropEditor, SpinBoxesNeverShrinkTheKeptPictureBelowTenPreviewPixels) {
   TCropEditor editor;
   editor.Place(kPreview, 720, 576);  // area 314 x 251
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kDown, 100), 100);
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 140), 140);
+  // 10 preview pixels are 22.9 source rows or columns: at least 24 are kept.
+  EXPECT_EQ(editor.SourceMinKept(TCropSide::kUp), 24);
+  EXPECT_EQ(editor.SourceMinKept(TCropSide::kLeft), 24);
+  EXPECT_EQ(editor.SpinChanged(TCropSide::kDown, 200), 200);
+  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 360), 352);  // cut to what leaves 24
   EXPECT_EQ(editor.Tracker().Height, 11);
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 141), 141);  // 10 pixels kept
-  EXPECT_EQ(editor.Tracker().Height, 10);
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 142), 141);  // refused: the previous value
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kDown, 101), 100);
-  EXPECT_EQ(editor.Tracker().Height, 10);
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 139), 139);  // smaller is always taken
-  EXPECT_EQ(editor.Tracker().Height, 12);
-  // A typed value that would leave less is cut to what leaves 10 pixels.
-  EXPECT_EQ(editor.SpinChanged(TCropSide::kLeft, 1000), 304);
+  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 354), 352);  // refused: the previous value
+  EXPECT_EQ(editor.SpinChanged(TCropSide::kDown, 202), 200);
+  EXPECT_EQ(editor.SpinChanged(TCropSide::kUp, 351), 350);  // smaller is always taken
+  EXPECT_EQ(editor.SourceMargins(), (TCropMargins{350, 0, 200, 0}));
+  EXPECT_EQ(editor.SpinChanged(TCropSide::kLeft, 1000), 696);
   EXPECT_EQ(editor.Tracker().Width, 10);
   EXPECT_EQ(editor.SpinChanged(TCropSide::kRight, -5), 0);  // negatives are 0
   EXPECT_EQ(editor.SpinChanged(TCropSide::kLeft, -3), 0);

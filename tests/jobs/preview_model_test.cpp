@@ -77,5 +77,28 @@ TEST(PreviewModel, ReleaseOnTheBarSeeksToItsShareOfTheDuration) {
     EXPECT_EQ(model.SeekTarget(c.value, c.maximum), c.target) << c.value << "/" << c.maximum;
 }
 
+TEST(PreviewModel, TheBarStandsAtThePositionsShareOfTheDuration) {
+  TPreviewModel model;
+  model.Opened();
+  model.PositionChanged(4'000'000);
+  EXPECT_EQ(model.BarValue(242), 0);  // no duration known yet
+  model.FileOpened(10'000'000);
+  const struct {
+    std::int64_t position;
+    int maximum, value;
+  } cases[] = {{5'000'000, 242, 121},  {0, 242, 0},  {9'999'999, 242, 241}, {10'000'000, 242, 242},
+               {12'000'000, 242, 242}, {-1, 242, 0}, {5'000'000, 0, 0}};
+  for (const auto& c : cases) {
+    model.PositionChanged(c.position);
+    EXPECT_EQ(model.BarValue(c.maximum), c.value) << c.position << "/" << c.maximum;
+    // A release where the bar stands seeks back to about the same place.
+    if (c.maximum > 0 && c.position >= 0 && c.position <= 10'000'000) {
+      EXPECT_NEAR(model.SeekTarget(c.value, c.maximum), c.position, 10'000'000 / c.maximum + 1);
+    }
+  }
+  model.Stopped();
+  EXPECT_EQ(model.BarValue(242), 0);
+}
+
 }  // namespace
 }  // namespace kestrel::jobs

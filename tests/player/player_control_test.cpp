@@ -357,5 +357,19 @@ TEST_F(PlayerControlTest, StartPausedShowsTheFirstPictureAndWaits) {
   test::SleepMs(600);
   EXPECT_GT(player_.CurrentPosition(), 150000);
 }
+
+// A file opened paused (the preview showing a selected row's first picture), moved with a
+// seek and then resumed plays on from the new place with its sound: the sound's clock
+// starts at the target, not at the file's start with the distance played as silence (the
+// pictures then waited 8 s for it).
+TEST_F(PlayerControlTest, StartPausedSeekedAndResumedPlaysOnAtOnce) {
+  PlayerRecorder recorder(player_);
+  ASSERT_TRUE(player_.Open(test::LongAudioVideoFixture(), &surface_, true)) << player_.LastErrMsg();
+  ASSERT_TRUE(recorder.WaitForState(psPause, 3s));
+  player_.Seek(8000000, 0, true);
+  player_.Resume();
+  EXPECT_TRUE(Eventually([&] { return surface_.Last().PTS >= 8500000; }))
+      << "the pictures stand at " << surface_.Last().PTS;
+}
 }  // namespace
 }  // namespace kestrel

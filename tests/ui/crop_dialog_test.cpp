@@ -1,5 +1,6 @@
 // The crop dialog on a real 720 x 576 clip: the tracker dragged by its handles, the spin
-// boxes typed and stepped, Reset, Ok and Cancel, reopening, a file that does not play.
+// boxes (source pixels) typed and stepped, Reset, Ok and Cancel, reopening, a file that
+// does not play.
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -55,18 +56,19 @@ class CropDialogTest : public QObject {
     // 720 x 576 in the 370 x 253 preview: 316 x 253, the area one pixel inside.
     QCOMPARE(dialog_->Editor().Area(), (TIntRect{28, 1, 314, 251}));
     QCOMPARE(dialog_->Tracker()->Rect(), QRect(28, 1, 314, 251));
+    // The boxes count source pixels: 10 preview rows are 10 * 576 / 251 = 22.9 -> 22.
     DragHandle(jobs::kDragTop, 0, 10);
-    QCOMPARE(SpinValue(TCropSide::kUp), 10);
+    QCOMPARE(SpinValue(TCropSide::kUp), 22);
     DragHandle(jobs::kDragRight | jobs::kDragBottom, -30, -20);
-    QCOMPARE(SpinValue(TCropSide::kRight), 30);
-    QCOMPARE(SpinValue(TCropSide::kDown), 20);
+    QCOMPARE(SpinValue(TCropSide::kRight), 68);  // 30 * 720 / 314 = 68.8
+    QCOMPARE(SpinValue(TCropSide::kDown), 46);   // 20 * 576 / 251 = 45.9
     // Moving the whole rectangle keeps its size and stops at the picture's edge.
     DragHandle(jobs::kDragMove, -100, 0);
     QCOMPARE(SpinValue(TCropSide::kLeft), 0);
-    QCOMPARE(SpinValue(TCropSide::kRight), 30);
+    QCOMPARE(SpinValue(TCropSide::kRight), 68);
     DragHandle(jobs::kDragMove, 15, 0);
-    QCOMPARE(SpinValue(TCropSide::kLeft), 15);
-    QCOMPARE(SpinValue(TCropSide::kRight), 15);
+    QCOMPARE(SpinValue(TCropSide::kLeft), 34);  // 15 * 720 / 314 = 34.4
+    QCOMPARE(SpinValue(TCropSide::kRight), 34);
     QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
     QVERIFY(!dialog_->isVisible());
     const jobs::TlvFilesRecord& r = row_.Record;
@@ -80,31 +82,40 @@ class CropDialogTest : public QObject {
   void spinBoxesPlaceTheTracker() {
     Open();
     QTRY_VERIFY(dialog_->Spin(TCropSide::kUp)->isEnabled());
+    // Source pixels: 40 columns are 40 * 314 / 720 = 17.4 preview pixels.
     TypeInto(dialog_->Spin(TCropSide::kLeft), "40");
-    QCOMPARE(dialog_->Tracker()->Rect(), QRect(68, 1, 274, 251));
+    QCOMPARE(dialog_->Tracker()->Rect(), QRect(45, 1, 297, 251));
     QVERIFY(dialog_->isVisible());  // Return took the value, not the dialog's Ok
-    // A typed margin that would leave less than 10 pixels is cut; the up arrow then does
-    // nothing more.
-    TypeInto(dialog_->Spin(TCropSide::kDown), "500");
-    QCOMPARE(SpinValue(TCropSide::kDown), 241);
+    // Odd numbers go down to even ones.
+    TypeInto(dialog_->Spin(TCropSide::kRight), "31");
+    QCOMPARE(SpinValue(TCropSide::kRight), 30);
+    // A typed margin that would leave less than 24 rows (10 preview pixels) is cut; the
+    // up arrow then does nothing more.
+    TypeInto(dialog_->Spin(TCropSide::kDown), "600");
+    QCOMPARE(SpinValue(TCropSide::kDown), 552);
     QCOMPARE(dialog_->Tracker()->Rect().height(), 10);
     QTest::keyClick(dialog_->Spin(TCropSide::kUp), Qt::Key_Up);
     QCOMPARE(SpinValue(TCropSide::kUp), 0);
     QCOMPARE(dialog_->Tracker()->Rect().height(), 10);
-    QTest::keyClick(dialog_->Spin(TCropSide::kDown), Qt::Key_Down);
-    QCOMPARE(SpinValue(TCropSide::kDown), 240);
+    QTest::keyClick(dialog_->Spin(TCropSide::kDown), Qt::Key_Down);  // a step of 2
+    QCOMPARE(SpinValue(TCropSide::kDown), 550);
     QCOMPARE(dialog_->Tracker()->Rect().height(), 11);
+    QTest::mouseClick(dialog_->OkButton(), Qt::LeftButton);
+    const jobs::TlvFilesRecord& r = row_.Record;
+    QCOMPARE(std::vector<int>({r.CropTop, r.CropLeft, r.CropBottom, r.CropRight}),
+             std::vector<int>({0, 40, 550, 30}));
   }
 
-  void reopeningShowsTheStoredPreviewMargins() {
-    row_.Record.SpinUp = 10;
-    row_.Record.SpinLeft = 20;
-    row_.Record.SpinDown = 30;
-    row_.Record.SpinRight = 40;
-    row_.Record.CropTop = 2;  // not what the tracker is placed by
+  void reopeningShowsTheStoredCrop() {
+    row_.Record.CropTop = 22;
+    row_.Record.CropLeft = 46;
+    row_.Record.CropBottom = 68;
+    row_.Record.CropRight = 92;
+    row_.Record.SpinUp = 3;  // not what the tracker is placed by: the crop is
     Open();
     QTRY_COMPARE(dialog_->Tracker()->Rect(), QRect(48, 11, 254, 211));
-    QCOMPARE(SpinValue(TCropSide::kRight), 40);
+    QCOMPARE(SpinValue(TCropSide::kUp), 22);
+    QCOMPARE(SpinValue(TCropSide::kRight), 92);
     // Reset and Ok store no margins at all; Cancel would have kept them.
     QTest::mouseClick(dialog_->ResetButton(), Qt::LeftButton);
     QCOMPARE(dialog_->Tracker()->Rect(), QRect(28, 1, 314, 251));
@@ -118,7 +129,7 @@ class CropDialogTest : public QObject {
     Open();
     QTRY_VERIFY(dialog_->Tracker()->isVisible());
     DragHandle(jobs::kDragLeft, 50, 0);
-    QCOMPARE(SpinValue(TCropSide::kLeft), 50);
+    QCOMPARE(SpinValue(TCropSide::kLeft), 114);  // 50 * 720 / 314 = 114.6
     QTest::mouseClick(dialog_->CancelButton(), Qt::LeftButton);
     QCOMPARE(row_.Record.SpinLeft, 0);
     QCOMPARE(row_.Record.CropLeft, 0);

@@ -14,8 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <filesystem>
 
+#include "tests/cli/cli_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_test_support.h"
 #include "tests/ui/support/qt_test_main.h"
@@ -77,13 +79,14 @@ class EditingConversionTest : public QObject {
     return window;
   }
 
-  // Crop 21 preview pixels off the top and the left: 20 source pixels each.
-  static void Crop(jobs::TJobRow& row) {
+  // Types the four margins (source pixels: top, left, bottom, right) into the crop dialog.
+  static void Crop(jobs::TJobRow& row, const std::array<int, 4>& margins) {
     ui::CropDialog dialog(row);
     dialog.show();
     QVERIFY(WaitUntil([&] { return dialog.Spin(jobs::TCropSide::kUp)->isEnabled(); }, 10000));
-    TypeInto(dialog.Spin(jobs::TCropSide::kUp), QStringLiteral("21"));
-    TypeInto(dialog.Spin(jobs::TCropSide::kLeft), QStringLiteral("21"));
+    const jobs::TCropSide sides[] = {jobs::TCropSide::kUp, jobs::TCropSide::kLeft,
+                                     jobs::TCropSide::kDown, jobs::TCropSide::kRight};
+    for (int i = 0; i < 4; ++i) TypeInto(dialog.Spin(sides[i]), QString::number(margins[i]));
     QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
   }
 
@@ -142,7 +145,7 @@ class EditingConversionTest : public QObject {
     auto window = OpenWindow(files, clip);
     QCOMPARE(window->Jobs().Count(), 1);
     jobs::TJobRow& row = window->Jobs().Row(0);
-    Crop(row);
+    Crop(row, {20, 20, 0, 0});
     Trim(row);
     const int preview_level = MarkAndDarken(row);
     const jobs::TlvFilesRecord& r = row.Record;
@@ -198,6 +201,45 @@ class EditingConversionTest : public QObject {
     QVERIFY2(inside > 50 && outside == 0,
              qPrintable(QStringLiteral("%1 inside, %2 outside").arg(inside).arg(outside)));
     window->SetExitWithoutAsking(true);
+  }
+
+  // The crop dialog counts source pixels as kestrel-cli --crop does: the same numbers
+  // typed in the dialog and given to the command cut the same picture, on a source of odd
+  // proportions that the profile scales to its own frame size.
+  void aCropTypedInTheDialogConvertsAsTheCommandLineCrop() {
+    const TestFiles files = FreshFiles("crop_as_cli");
+    const std::string clip = SmallClip("crop_as_cli.mkv", 1, "352x198");
+    auto window = OpenWindow(files, clip);
+    QCOMPARE(window->Jobs().Count(), 1);
+    Crop(window->Jobs().Row(0), {30, 20, 10, 6});
+    const jobs::TlvFilesRecord& r = window->Jobs().Row(0).Record;
+    QCOMPARE(std::vector<int>({r.CropTop, r.CropLeft, r.CropBottom, r.CropRight}),
+             std::vector<int>({30, 20, 10, 6}));
+    QVERIFY(PickProfile(*window, 2603));
+    QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);
+    QTest::mouseClick(window->ToolButton(jobs::TJobCommand::kStart), Qt::LeftButton);
+    QVERIFY(finished.wait(120000));
+    window->SetExitWithoutAsking(true);
+    window.reset();  // the settings file is written as the window closes
+
+    // The command with the windows' settings file, so the profile is tuned alike.
+    const test::CliInstall cli("crop_as_gui");
+    std::filesystem::copy_file(files.settings_file, cli.SettingsFile(),
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string out = files.folder + "/command_output";
+    const test::CliRun run = cli.Run("convert --profile 2603 --crop 30,20,10,6 --output-dir " +
+                                     test::Q(out) + " " + test::Q(clip));
+    QVERIFY2(run.status == 0, run.err.c_str());
+    const std::string from_window = files.output_folder + "/crop_as_cli_(new).mp4";
+    const std::string from_command = out + "/crop_as_cli_(new).mp4";
+    const auto window_probe = test::Ffprobe(from_window);
+    const auto command_probe = test::Ffprobe(from_command);
+    for (const char* key : {"streams.stream.0.width", "streams.stream.0.height"}) {
+      QCOMPARE(QString::fromStdString(window_probe.at(key)),
+               QString::fromStdString(command_probe.at(key)));
+    }
+    QVERIFY(!test::FrameChecksums(from_window).empty());
+    QVERIFY(test::FrameChecksums(from_window) == test::FrameChecksums(from_command));
   }
 
   void theEditMenuOpensTheDialogsOnTheSelectedRow() {

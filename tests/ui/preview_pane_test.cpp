@@ -152,16 +152,21 @@ class PreviewPaneTest : public QObject {
   void releaseAtTheMiddleOfTheBarSeeksToHalf() {
     ui::PreviewPane& pane = Open("pane_seek");
     QVERIFY(Play(SmallClip("pane_clip_20.mkv", 20)));
-    QTRY_VERIFY_WITH_TIMEOUT(LabelSeconds(pane.TimeLabel()) > 0, 5000);
-    QCOMPARE(pane.PositionBar()->value(), 0);
     QSlider* bar = pane.PositionBar();
+    // Playback moves the bar while the user leaves it alone.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
     const QPoint middle(bar->width() / 2, bar->height() / 2);
     QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+    const int held = bar->value();
+    QVERIFY(std::abs(held - bar->maximum() / 2) <= 2);
+    QTest::qWait(400);  // playback does not take the bar from the user's hand
+    QCOMPARE(bar->value(), held);
     QTest::mouseRelease(bar, Qt::LeftButton, {}, middle);
-    QVERIFY(std::abs(bar->value() - bar->maximum() / 2) <= 2);
     // Playing on from the start cannot reach 9 s in the time allowed.
     QTRY_VERIFY_WITH_TIMEOUT(LabelSeconds(pane.TimeLabel()) >= 9.0, 4000);
     QVERIFY(LabelSeconds(pane.TimeLabel()) < 12.5);
+    // And the bar follows on from the middle.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > held, 3000);
   }
 
   void endOfFileStopsPausedAtTheStart() {
@@ -189,15 +194,15 @@ class PreviewPaneTest : public QObject {
     QTest::addColumn<int>("playerVolume");
     QTest::addColumn<bool>("muted");
     QTest::newRow("none stored") << ""
-                                 << "" << 0 << 128 << false;
+                                 << "" << 128 << 128 << false;
     QTest::newRow("volume 64") << "64"
                                << "0" << 64 << 64 << false;
     QTest::newRow("volume 0") << "0"
-                              << "0" << 0 << 128 << false;
+                              << "0" << 128 << 128 << false;
     QTest::newRow("out of range") << "300"
                                   << "0" << 64 << 64 << false;
     QTest::newRow("mute 1") << ""
-                            << "1" << 0 << 128 << true;
+                            << "1" << 128 << 128 << true;
   }
   void storedVolumeAndMuteReachThePlayerThroughTheControls() {
     QFETCH(QString, volume);
@@ -227,11 +232,12 @@ class PreviewPaneTest : public QObject {
     ui::PreviewPane& pane = Open("pane_sound_store");
     QSlider* bar = pane.VolumeBar();
     bar->setFocus();
-    QTest::keyPress(bar, Qt::Key_End);
-    QCOMPARE(player_->AudioVolume(), 128);
+    QTest::keyPress(bar, Qt::Key_PageDown);
+    const int lower = 128 - bar->pageStep();
+    QCOMPARE(player_->AudioVolume(), lower);
     QCOMPARE(Stored("volume"), std::string("(none)"));  // only once the key is let go
-    QTest::keyRelease(bar, Qt::Key_End);
-    QCOMPARE(Stored("volume"), std::string("128"));
+    QTest::keyRelease(bar, Qt::Key_PageDown);
+    QCOMPARE(Stored("volume"), std::to_string(lower));
     QTest::mouseClick(pane.MuteBox(), Qt::LeftButton);
     QVERIFY(player_->Mute());
     QCOMPARE(Stored("mute"), std::string("1"));
@@ -376,6 +382,42 @@ class PreviewPaneTest : public QObject {
 
     window.ClearList();  // an empty list stops the preview
     QVERIFY(Enabled(pane->PlayButton()) && !Enabled(pane->StopButton()));
+    window.SetExitWithoutAsking(true);
+    window.close();
+  }
+
+  // Selecting a row shows its first picture, paused at the start, and Play plays it from
+  // there; removing the row that previews lets its file go and shows the row selected
+  // next; removing the last one stops the preview.
+  void selectingARowShowsItsFirstPictureAndRemovingItLetsItGo() {
+    const TestFiles files = FreshFiles("pane_select");
+    ui::MainWindow window(files.Setup());
+    ui::PreviewPane* pane = ui::InstallPreviewPane(window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString a = QString::fromStdString(SmallClip("pane_clip.mkv", 4));
+    const QString b = QString::fromStdString(SmallClip("pane_clip_1.mkv", 1));
+    window.AddPaths({a, b}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(window.Jobs().Count() == 2 && !window.Adding(), 20000);
+
+    const QRect row = window.JobView()->visualRect(window.JobModel().index(1, 0));
+    QTest::mouseClick(window.JobView()->viewport(), Qt::LeftButton, {},
+                      QPoint(row.right() - 10, row.center().y()));
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.Player().FileName()), b, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.Player().PlayState(), psPause, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(pane->Display()->PaintedFrames() > 0, 5000);
+    QCOMPARE(pane->Model().State(), jobs::TPreviewState::kPaused);
+    QVERIFY(Enabled(pane->PlayButton()) && !Enabled(pane->PauseButton()));
+    QVERIFY(window.Player().CurrentPosition() < 100000);
+    QTest::mouseClick(pane->PlayButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(LabelSeconds(pane->TimeLabel()) > 0.2, 5000);
+
+    QTest::mouseClick(window.ToolButton(jobs::TJobCommand::kRemove), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(window.Player().FileName()), a, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane->Model().State(), jobs::TPreviewState::kPaused, 5000);
+    QTest::mouseClick(window.ToolButton(jobs::TJobCommand::kRemove), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Player().IsOpen(), 5000);
+    QCOMPARE(pane->Model().State(), jobs::TPreviewState::kStopped);
     window.SetExitWithoutAsking(true);
     window.close();
   }

@@ -72,7 +72,9 @@ QWidget* CropDialog::BuildCropTab() {
   auto* grid = new QGridLayout(group);
   for (int i = 0; i < 4; ++i) {
     auto* spin = new ValueSpinBox(group);
-    spin->setRange(0, 9999);
+    spin->setRange(0, 99998);
+    spin->setSingleStep(2);  // source pixels, kept even
+    spin->setSuffix(QStringLiteral(" px"));
     spin->setAccessibleName(QString::fromLatin1(kSideNames[i]));
     spin->setEnabled(false);
     auto* label = new QLabel(QString::fromLatin1(kSideNames[i]), group);
@@ -118,7 +120,8 @@ void CropDialog::PlaceArea(int video_width, int video_height) {
     const jobs::TIntRect fitted =
         jobs::FitRect(video_width, video_height, {0, 0, CropPreview::kWidth, CropPreview::kHeight});
     preview_->SetPictureRect(ToQRect(fitted));
-    editor_.SetMargins(jobs::StoredSpinMargins(row_.Record));
+    // The stored crop is what a conversion cuts: the boxes show it as it is.
+    editor_.SetSourceMargins(jobs::StoredSourceMargins(row_.Record));
   }
   tracker_->setVisible(cropping);
   for (QSpinBox* spin : spins_) spin->setEnabled(cropping);
@@ -126,7 +129,7 @@ void CropDialog::PlaceArea(int video_width, int video_height) {
 }
 
 void CropDialog::ShowEditor() {
-  const jobs::TCropMargins m = editor_.Margins();
+  const jobs::TCropMargins m = editor_.SourceMargins();
   const int values[] = {m.Up, m.Left, m.Down, m.Right};
   showing_ = true;
   for (int i = 0; i < 4; ++i) spins_[i]->setValue(values[i]);

@@ -1,7 +1,8 @@
 // The crop dialog ("Crop"): plays a job's source in a small preview with the job's marks
 // and effects and its saved crop outline, shows the kept area as a rectangle with
-// handles over the picture, and mirrors its four margins in spin boxes. Ok writes the
-// margins to the job record in preview pixels and, kept even, in source pixels.
+// handles over the picture, and mirrors its four margins in spin boxes in source pixels
+// (kept even, as kestrel-cli --crop takes them). Ok writes the margins to the job record
+// in source pixels and, as the tracker shows them, in preview pixels.
 #pragma once
 
 #include <QDialog>

@@ -58,6 +58,18 @@ PreviewPane* InstallPreviewPane(MainWindow& window, const std::string& library_f
       [&window, pane](int row) { pane->PlayFile(window.Jobs().Record(row).SourceFile); },
       [pane] { pane->Stop(); });
   QObject::connect(&window, &MainWindow::FilesAdded, pane, &PreviewPane::FilesAdded);
+  // The selected row's first picture shows, paused at its start; a row removed while it
+  // previewed lets its file go (another row shows, or none). Queued: the list has settled
+  // by then. A run leaves the preview stopped.
+  QObject::connect(
+      window.JobView()->selectionModel(), &QItemSelectionModel::currentRowChanged, pane,
+      [&window, pane] {
+        if (window.Run().Running()) return;
+        const jobs::TJobList& jobs = window.Jobs();
+        const int row = jobs.Selected();
+        pane->ShowFile(row >= 0 && row < jobs.Count() ? jobs.Record(row).SourceFile : "");
+      },
+      Qt::QueuedConnection);
   return pane;
 }
 

@@ -21,9 +21,11 @@
 namespace kestrel::ui {
 namespace {
 
-// The picture's least size: small enough that the main window still fits 960 x 540 (a
-// 1920 x 1080 screen at 200 %); it grows with the window.
-constexpr QSize kDisplaySize(192, 108);
+// The display's size at the start; it gives way to the controls under it when the pane is
+// short (a snapshot line), down to its smallest size, so the picture never covers them and
+// the main window still fits 960 x 540 (a 1920 x 1080 screen at 200 %).
+constexpr QSize kDisplaySize(243, 171);
+constexpr QSize kDisplayMinimum(160, 90);
 const QColor kDisplayColour(128, 128, 128);
 constexpr std::uint8_t kSeekAnyFrame = 4;
 
@@ -104,7 +106,9 @@ void PreviewPane::BuildLayout() {
 
   display_ = new WidgetSurface(this);
   display_->SetBackground(kDisplayColour);
-  display_->setMinimumSize(kDisplaySize);
+  display_->setMinimumSize(kDisplayMinimum);
+  display_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  display_->resize(kDisplaySize);
   display_->setAccessibleName(QStringLiteral("Preview"));
   display_->SetPlayer(&player_);
   layout->addWidget(display_, 1);
@@ -176,9 +180,11 @@ void PreviewPane::ConnectPlayer() {
 }
 
 // The controls take the stored values through their own change handlers: a stored volume
-// of 0 leaves the player at its own full volume, a stored mute of 1 mutes it.
+// of 0 (or none) leaves the player at its own full volume, which the bar then shows; a
+// stored mute of 1 mutes it.
 void PreviewPane::ReadStartSettings() {
-  volume_->setValue(settings::ReadPreviewVolume(settings_));
+  const int stored = settings::ReadPreviewVolume(settings_);
+  volume_->setValue(stored > 0 ? stored : player_.AudioVolume());
   if (const std::optional<bool> muted = settings::ReadMute(settings_)) mute_->setChecked(*muted);
 }
 
@@ -208,6 +214,25 @@ void PreviewPane::PlayFile(const std::string& file) {
   if (!file.empty() && EnsureLibraries()) Open(file);
 }
 
+void PreviewPane::ShowFile(const std::string& file) {
+  if (file.empty()) {
+    Stop();
+    return;
+  }
+  // The player's open serves the event loop while it waits: a selection that comes then
+  // waits for it to finish instead of opening inside it.
+  if (opening_) {
+    if (file != file_) {
+      QMetaObject::invokeMethod(
+          this, [this, file] { ShowFile(file); }, Qt::QueuedConnection);
+    }
+    return;
+  }
+  if (file == file_ && player_.IsOpen()) return;
+  if (!EnsureLibraries()) return;
+  Open(file, true);
+}
+
 void PreviewPane::FilesAdded() {
   if (!play_requested_) return;
   play_requested_ = false;
@@ -216,11 +241,15 @@ void PreviewPane::FilesAdded() {
 
 // The controls show the playing state even when the file cannot be opened (the display
 // then stays empty); Stop brings them back.
-void PreviewPane::Open(const std::string& file) {
+void PreviewPane::Open(const std::string& file, bool paused) {
+  file_ = file;
   model_.Opened();
+  if (paused) model_.Paused();
   ShowModel();
-  if (!player_.Open(file, display_, false))
-    AddLog(QString::fromStdString(file + ": " + player_.LastErrMsg()));
+  opening_ = true;
+  const bool opened = player_.Open(file, display_, paused);
+  opening_ = false;
+  if (!opened) AddLog(QString::fromStdString(file + ": " + player_.LastErrMsg()));
 }
 
 void PreviewPane::Pause() {
@@ -233,6 +262,7 @@ void PreviewPane::Pause() {
 // the preview (before a conversion, a dialog, an emptied list) always lets the file go.
 void PreviewPane::Stop() {
   if (!model_.Stopped() && !player_.IsOpen()) return;
+  file_.clear();
   player_.Stop(true);
   ResetPositionBar();
   display_->Clear();
@@ -277,9 +307,12 @@ void PreviewPane::OnFileOpen(std::int64_t duration_us, int& screen_width, int& s
   ShowModel();
 }
 
+// The bar follows playback while the user is not moving it.
 void PreviewPane::OnPosition(std::int64_t position_us) {
   model_.PositionChanged(position_us);
   time_->setText(QString::fromStdString(model_.PositionText()));
+  if (!seeking_ && !position_->isSliderDown())
+    position_->setValue(model_.BarValue(position_->maximum()));
 }
 
 // At the end the pane stops, and the player waits paused on the first picture.
@@ -319,9 +352,9 @@ bool PreviewPane::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// Playback never moves the bar; the user does, and the release seeks. A press beside the
-// handle first puts the handle there, so a click seeks to the clicked place and a drag
-// carries on from it.
+// The user moves the bar, and the release seeks; playback moves it only in between. A
+// press beside the handle first puts the handle there, so a click seeks to the clicked
+// place and a drag carries on from it.
 bool PreviewPane::PositionBarEvent(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -55,6 +55,9 @@ class PreviewPane : public QWidget {
   void Snapshot();
   // Plays `file` from its start (a double-click on a row).
   void PlayFile(const std::string& file);
+  // Shows the first picture of `file` paused at its start (a row was selected), unless the
+  // pane already has that file open; an empty name stops the preview (no row left).
+  void ShowFile(const std::string& file);
   // Files were added to the list: a Play that asked for them plays the current row now.
   void FilesAdded();
 
@@ -85,7 +88,7 @@ class PreviewPane : public QWidget {
   void ConnectPlayer();
   void ReadStartSettings();
   bool EnsureLibraries();
-  void Open(const std::string& file);
+  void Open(const std::string& file, bool paused = false);
   void ShowModel();
   void ResetPositionBar();
   void SeekToBar();
@@ -105,6 +108,8 @@ class PreviewPane : public QWidget {
   const std::string library_folder_;
   PreviewSource source_;
   jobs::TPreviewModel model_;
+  std::string file_;             // the file the player has open for the pane
+  bool opening_ = false;         // inside the player's Open
   bool play_requested_ = false;  // Play on an empty list waits for files
   bool seeking_ = false;         // the left button is down on the position bar
   QStringList log_;
