@@ -125,24 +125,29 @@ TEST_F(PlayerControlTest, SeekShowsThePictureAtTheTargetWhateverTheKeyPictureInt
     ASSERT_TRUE(player.Open(clip, &surface)) << player.LastErrMsg();
     test::SleepMs(300);
     player.Pause();
-    const std::size_t shown_before = surface.PresentedPTS().size();
+    const std::vector<std::int64_t> before = surface.PresentedPTS();
+    const std::size_t shown_before = before.size();
+    // Pictures queued when playback paused may still be drawn (a loaded machine plays on
+    // a little longer than the test slept).
+    std::int64_t paused_at = 0;
+    for (const std::int64_t shown_pts : before) paused_at = std::max(paused_at, shown_pts);
+    paused_at += 500000;
     player.Seek(kTarget, 0, true);
     std::int64_t pts = -1;
-    for (int i = 0; i < 500 && pts < kTarget - kFrame; ++i) {
+    for (int i = 0; i < 1500 && pts < kTarget - kFrame; ++i) {
       test::SleepMs(10);
       player.CurrentFrameWithPTS(pts);
     }
     EXPECT_NEAR(pts, kTarget, kFrame);
     EXPECT_NEAR(player.CurrentPosition(), kTarget, kFrame);
-    // Nothing from between the key picture and the target was shown on the way (pictures of
-    // the first second, where playback was paused, may still be drawn).
+    // Nothing from between the key picture and the target was shown on the way.
     const std::vector<std::int64_t> shown = surface.PresentedPTS();
     ASSERT_GT(shown.size(), shown_before);
     for (std::size_t i = shown_before; i < shown.size(); ++i)
-      EXPECT_TRUE(shown[i] < 1000000 || shown[i] >= kTarget - kFrame) << shown[i];
+      EXPECT_TRUE(shown[i] < paused_at || shown[i] >= kTarget - kFrame) << shown[i];
 
     player.Resume();
-    for (int i = 0; i < 500 && player.CurrentPosition() < kTarget + 500000; ++i) test::SleepMs(10);
+    for (int i = 0; i < 1500 && player.CurrentPosition() < kTarget + 500000; ++i) test::SleepMs(10);
     EXPECT_GE(player.CurrentPosition(), kTarget + 500000);
     player.Stop(true);
   }
