@@ -14,7 +14,6 @@ namespace kestrel::ui {
 void MainWindow::ConnectDestinations() {
   destination_timer_ = new QTimer(this);
   destination_timer_->setSingleShot(true);
-  destination_timer_->setInterval(0);
   connect(destination_timer_, &QTimer::timeout, this, [this] { RefreshDestinations(); });
   const auto schedule = [this] { ScheduleDestinationRefresh(); };
   connect(job_model_, &QAbstractItemModel::rowsInserted, this, schedule);
@@ -26,9 +25,16 @@ void MainWindow::ConnectDestinations() {
           });
 }
 
-// Many changes in one pass of the event loop name the rows once.
+// Many changes in one pass of the event loop name the rows once; while files are being
+// added (rows come in batches, already named), once every little while.
 void MainWindow::ScheduleDestinationRefresh() {
-  if (destination_timer_ && !closing_) destination_timer_->start();
+  constexpr int kWhileAddingMs = 250;
+  if (!destination_timer_ || closing_) return;
+  if (Adding()) {
+    if (!destination_timer_->isActive()) destination_timer_->start(kWhileAddingMs);
+    return;
+  }
+  destination_timer_->start(0);
 }
 
 void MainWindow::RefreshDestinations(bool forget_written) {
