@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QtEndian>
 
 namespace kestrel::app {
@@ -19,13 +20,18 @@ constexpr char kTaken = '1';
 // A start sends a few thousand paths at most; more is not one of ours.
 constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
 
+// In the user's own runtime folder (made private by Qt when the desktop gives none), so
+// that no other user can put a socket of that name in the way or listen in its place.
 QString SocketName(const QString& settings_file) {
   const QByteArray hash =
       QCryptographicHash::hash(QFileInfo(settings_file).absoluteFilePath().toUtf8(),
                                QCryptographicHash::Sha1)
           .toHex()
           .left(16);
-  return QStringLiteral("kestrel-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+  const QString name = QStringLiteral("kestrel-%1").arg(QString::fromLatin1(hash));
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (folder.isEmpty()) return QStringLiteral("%1-%2").arg(name).arg(::getuid());
+  return folder + QLatin1Char('/') + name;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // command line to the window that runs already and ends, instead of opening a second
 // window with its own list over the same settings and kept list.
 //
-// The running window listens on a local socket private to the user, named after the
-// settings file; a later start connects, sends its files (absolute paths) and waits for
+// The running window listens on a local socket in the user's private runtime folder, named
+// after the settings file; a later start connects, sends its files (absolute paths) and waits for
 // the running window to confirm it took them.
 #pragma once
 
