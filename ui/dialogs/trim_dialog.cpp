@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabWidget>
@@ -86,7 +87,10 @@ QWidget* TrimDialog::BuildTrimTab() {
   length_ = TimeBox(QStringLiteral("Trim length"), page);
   length_->setReadOnly(true);
   length_->setFocusPolicy(Qt::NoFocus);
-  length_->setBackgroundRole(QPalette::Window);
+  // Shown, not typed into: its field has the dialog's own colour.
+  QPalette shown_only = length_->palette();
+  shown_only.setColor(QPalette::Base, shown_only.color(QPalette::Window));
+  length_->setPalette(shown_only);
   set_start_ = new QPushButton(QStringLiteral("Set &start to current position"), page);
   set_start_->setToolTip(QStringLiteral("Start at the playing position ( [ )"));
   set_start_->setAccessibleName(QStringLiteral("Set start time to current position"));
