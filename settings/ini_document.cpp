@@ -34,6 +34,15 @@ std::string ValueOfKeyLine(std::string_view line) {
   return std::string(value);
 }
 
+// The text a value is written as so that it reads back as itself: in double quotes when
+// reading would otherwise take its outer blanks or a pair of outer quotes away.
+std::string StoredValue(std::string_view value) {
+  const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                      value.back() == value.front();
+  if (Trim(value).size() == value.size() && !quoted) return std::string(value);
+  return "\"" + std::string(value) + "\"";
+}
+
 // How one line reads: a section header, a key line or anything else.
 struct LineView {
   enum class Kind { kOther, kSection, kKey } kind = Kind::kOther;
@@ -220,18 +229,19 @@ std::vector<std::string> IniDocument::Keys(std::string_view section) const {
 void IniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
   section = Trim(section);
   key = Trim(key);
+  const std::string stored = StoredValue(value);
   const std::string cr = line_break_ == "\r\n" ? "\r" : "";
   const auto range = FindSection(section);
   if (!range) {
     if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(ParseLine(cr));
     lines_.push_back(ParseLine("[" + std::string(section) + "]" + cr));
-    lines_.push_back(ParseLine(std::string(key) + "=" + std::string(value) + cr));
+    lines_.push_back(ParseLine(std::string(key) + "=" + stored + cr));
     final_break_ = true;
     return;
   }
   if (const auto index = FindKey(*range, key)) {
     Line& line = lines_[*index];
-    line = ParseLine(line.name + "=" + std::string(value) + (EndsWithCr(line.text) ? "\r" : ""));
+    line = ParseLine(line.name + "=" + stored + (EndsWithCr(line.text) ? "\r" : ""));
     return;
   }
   size_t insert_at = range->begin;
@@ -240,7 +250,7 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
   }
   if (insert_at == lines_.size()) final_break_ = true;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at),
-                ParseLine(std::string(key) + "=" + std::string(value) + cr));
+                ParseLine(std::string(key) + "=" + stored + cr));
 }
 
 bool IniDocument::Remove(std::string_view section, std::string_view key) {

@@ -27,7 +27,8 @@ class IniDocument {
 
   // Replaces the value of an existing key (keeping its spelling) or adds the key at the end
   // of the section, adding the section at the end of the text when missing. The names and
-  // the value must pass CheckEntry.
+  // the value must pass CheckEntry. A value with outer blanks or outer matching quotes is
+  // written in double quotes, so that it reads back as it was given.
   void Set(std::string_view section, std::string_view key, std::string_view value);
   // Both return whether something was removed.
   bool Remove(std::string_view section, std::string_view key);

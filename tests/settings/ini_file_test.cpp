@@ -130,6 +130,19 @@ TEST(IniWrite, RefusesEntriesThatWouldNotReadBack) {
   EXPECT_EQ(ReadText(path), "[s]\nk=1\n");
 }
 
+TEST(IniWrite, ValuesWithOuterBlanksOrQuotesReadBackAsWritten) {
+  const std::string path = FreshDir("quoted") + "/q.ini";
+  IniFile ini(path);
+  for (const std::string value : {" lead", "trail ", "\tboth\t", "\"quoted\"", "'single'", "'",
+                                  "\"a\" and \"b\"", "\"\"", "plain", ""}) {
+    ASSERT_TRUE(ini.WriteString("s", "k", value)) << ini.LastErrMsg();
+    EXPECT_EQ(ini.ReadString("s", "k", "-"), value);
+  }
+  EXPECT_EQ(ReadText(path), "[s]\nk=\n");  // plain values are written as they are
+  ASSERT_TRUE(ini.WriteString("s", "k", "plain"));
+  EXPECT_EQ(ReadText(path), "[s]\nk=plain\n");
+}
+
 TEST(IniWrite, FailureIsReportedAndKeepsTheOldFile) {
   const struct {
     const char* name;
