@@ -5,6 +5,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 set(KESTREL_SANITIZER_FLAGS "")
 if(KESTREL_ASAN)
   set(KESTREL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+elseif(KESTREL_FUZZ)
+  # Coverage for libFuzzer everywhere; the fuzz executables add the fuzzer's own main.
+  set(KESTREL_SANITIZER_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
 elseif(KESTREL_TSAN)
   set(KESTREL_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
 endif()

@@ -27,7 +27,9 @@ void MapSpanScalar(std::uint8_t* p, std::size_t count, const std::uint8_t* t) {
 #ifdef KESTREL_X86_BYTE_PERMUTE
 // GCC 12 takes the undefined vectors of its own intrinsics for uninitialised values.
 #pragma GCC diagnostic push
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #define KESTREL_PERMUTE_TARGET __attribute__((target("avx512f,avx512bw,avx512vbmi")))
 

@@ -51,6 +51,13 @@ inline constexpr long long kMaxMarkPixels = 8192LL * 4320;
 // the rest is read: a picture larger than the limits above is refused at once.
 TBgrImage LoadMarkImage(const std::string& path);
 
+// The first bytes of a mark file, read before the rest: a BMP picture's header.
+inline constexpr std::size_t kMarkHeaderBytes = 26;
+
+// Empty when `header` (at least kMarkHeaderBytes) is that of a BMP picture within the
+// limits above, else the reason.
+std::string MarkHeaderProblem(const std::vector<std::uint8_t>& header);
+
 // Why the mark at `path` cannot be used (the TEffectsError text), or empty. Decodes it.
 std::string MarkImageProblem(const std::string& path);
 

@@ -14,9 +14,6 @@
 namespace kestrel {
 namespace {
 
-// What the BMP header says, read before the rest of the file (the first bytes of any
-// other picture are read the same way).
-constexpr std::size_t kHeaderBytes = 26;
 // Pixels, palette and headers of the largest mark, at 32 bits a pixel.
 constexpr long long kMaxMarkFileBytes = 4 * kMaxMarkPixels + (1 << 20);
 
@@ -27,9 +24,10 @@ int Little16(const std::uint8_t* p) {
   return p[0] | (p[1] << 8);
 }
 
-// Empty when the header is that of a BMP picture within the limits, else the reason.
-std::string HeaderProblem(const std::vector<std::uint8_t>& header) {
-  if (header.size() < kHeaderBytes || header[0] != 'B' || header[1] != 'M')
+}  // namespace
+
+std::string MarkHeaderProblem(const std::vector<std::uint8_t>& header) {
+  if (header.size() < kMarkHeaderBytes || header[0] != 'B' || header[1] != 'M')
     return "it is not a BMP picture";
   long long width = 0, height = 0;
   if (Little32(&header[14]) == 12) {  // the old OS/2 header: 16-bit sides
@@ -44,6 +42,8 @@ std::string HeaderProblem(const std::vector<std::uint8_t>& header) {
     return TooLargeText(width, height);
   return {};
 }
+
+namespace {
 
 // Reads up to `count` more bytes; the error number, or 0.
 int ReadInto(int fd, std::vector<std::uint8_t>& bytes, std::size_t count) {
@@ -71,14 +71,14 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
     problem = std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     problem = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
-  } else if (int error = ReadInto(fd, bytes, kHeaderBytes); error != 0) {
+  } else if (int error = ReadInto(fd, bytes, kMarkHeaderBytes); error != 0) {
     problem = std::strerror(error);
-  } else if (MarkKindOf(path) != TMarkKind::kBmp || (problem = HeaderProblem(bytes)).empty()) {
+  } else if (MarkKindOf(path) != TMarkKind::kBmp || (problem = MarkHeaderProblem(bytes)).empty()) {
     if (st.st_size > kMaxMarkFileBytes) {
       problem = "the file is larger than a mark of the largest size";
-    } else if (st.st_size > static_cast<off_t>(kHeaderBytes)) {
+    } else if (st.st_size > static_cast<off_t>(kMarkHeaderBytes)) {
       // The file may grow while it is read: whatever is there by then is read.
-      if (int error = ReadInto(fd, bytes, static_cast<std::size_t>(st.st_size) - kHeaderBytes);
+      if (int error = ReadInto(fd, bytes, static_cast<std::size_t>(st.st_size) - kMarkHeaderBytes);
           error != 0)
         problem = std::strerror(error);
     }
