@@ -1,10 +1,13 @@
 // The program's start, shared by kestrel's main() and the test that starts the program as it
 // is: the application object, one window per settings file, the splash, the application
 // title, the main window with every window plugged in, then the event loop.
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QTimer>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 
@@ -21,6 +24,7 @@
 #include "settings/locations.h"
 #include "ui/common/desktop_service.h"
 #include "ui/common/qt_main_thread.h"
+#include "ui/common/quit_signals.h"
 #include "ui/dialogs/editing_dialogs.h"
 #include "ui/main/main_window.h"
 #include "ui/main/main_window_plugins.h"
@@ -52,6 +56,16 @@ class StartupReport : public QObject {
   QString path_;
   bool done_ = false;
 };
+
+// The boxes and dialogs open when a stop signal comes are answered as their Cancel would
+// be, so that nothing waits for a person who may be gone (a session that ends).
+void RejectModalDialogs() {
+  for (int guard = 0; guard < 16; ++guard) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->reject();
+  }
+}
 
 }  // namespace
 
@@ -90,6 +104,14 @@ int RunKestrel(int argc, char** argv, const StartHooks& hooks) {
           kestrel::jobs::ReadPostActionCommands(settings), folder.toStdString()));
     });
     kestrel::ui::InstallPreviewPane(window);
+    // Ctrl-C, SIGTERM and SIGHUP stop a run as Cancel does (the file being written is kept
+    // as a partial file), keep the list for the next start and end the program.
+    const kestrel::QuitSignals quit_signals([&window](int signal_number) {
+      std::fprintf(stderr, "kestrel: stopped by signal %d\n", signal_number);
+      RejectModalDialogs();
+      window.CloseKeepingList(kestrel::ui::MainWindow::TRunAtClose::kStop);
+      QCoreApplication::exit(128 + signal_number);
+    });
     QString alone;
     if (!instance.Listen(
             [&window](const QStringList& handed) {
@@ -105,6 +127,9 @@ int RunKestrel(int argc, char** argv, const StartHooks& hooks) {
     if (qEnvironmentVariableIsSet("KESTREL_STARTUP_REPORT")) window.installEventFilter(&report);
     window.show();
     splash.CloseWhenShowing(&window);
+    // What would otherwise go wrong later without a word: the settings file, the catalogue,
+    // the current profile, a list that is not kept.
+    window.ShowStartProblems();
     // The list a crashed or killed session left is offered first; files named on the command
     // line come after it. KESTREL_RESTORE_QUEUE=yes or no answers without asking (scripts,
     // tests).
@@ -122,6 +147,8 @@ int RunKestrel(int argc, char** argv, const StartHooks& hooks) {
     if (hooks.window_shown) QTimer::singleShot(0, &window, [&] { hooks.window_shown(window); });
     result = app.exec();
   }
+  // Ended by a stop signal: the status says which, whatever ended the event loop last.
+  if (const int signal_number = kestrel::QuitSignals::Received()) result = 128 + signal_number;
   kestrel::SetMainThreadDispatcher(nullptr);
   return result;
 }

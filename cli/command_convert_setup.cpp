@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "jobs/profile_check.h"
 #include "settings/profile_keys.h"
 #include "settings/profile_table.h"
 #include "settings/settings_keys.h"
@@ -48,7 +49,7 @@ int ResolveProfile(const std::string& text, const settings::IniFile& settings,
       return -1;
     }
   }
-  if (code < 0 || !catalogue.SectionExists(settings::ProfileSection(code))) {
+  if (!jobs::ProfileInCatalogue(catalogue, code)) {
     const std::string where = "is not in the catalogue " + catalogue.FileName() +
                               "; 'kestrel-cli profiles' lists the profiles";
     if (text.empty())

@@ -25,8 +25,9 @@ bool CommandEnabled(TJobCommand command, TCommandPlace, const TCommandContext& c
     case TJobCommand::kRemove:
       return row_selected && !context.running;
     case TJobCommand::kClear:
-    case TJobCommand::kStart:
       return !list.Empty() && !context.running;
+    case TJobCommand::kStart:
+      return !list.Empty() && !context.running && context.profile_usable;
     case TJobCommand::kCrop:
     case TJobCommand::kTrim:
     case TJobCommand::kEffects:

@@ -36,16 +36,17 @@ struct TCommandContext {
   bool running = false;              // a conversion run is going on
   bool dialog_present = false;       // the command's per-file dialog exists (crop, trim, ...)
   bool selected_converting = false;  // the selected row is one the run converts
+  bool profile_usable = true;        // the current profile can be converted (profile_check.h)
 };
 
 // Add is always there. Remove needs a selected row, Clear rows, Start rows (with none
 // checked it says what to do); none of the three during a run, whose rows keep their
-// places. The editing dialogs need a selected row that the run does not convert, and the
-// file information a selected row; a per-file dialog that does not exist yet is never
-// enabled. Copying the selected job's edits needs another checked job to copy them to,
-// and no run (it would change the run's jobs). The check commands need rows (Check and
-// Uncheck a selected row); they stay enabled during a run, which converts the rows it
-// started with.
+// places. Start also needs a current profile that can be converted. The editing dialogs need a
+// selected row that the run does not convert, and the file information a selected row; a per-file
+// dialog that does not exist yet is never enabled. Copying the selected job's edits needs another
+// checked job to copy them to, and no run (it would change the run's jobs). The check commands need
+// rows (Check and Uncheck a selected row); they stay enabled during a run, which converts the rows
+// it started with.
 bool CommandEnabled(TJobCommand command, TCommandPlace place, const TCommandContext& context);
 
 // Why Start converts nothing: an empty list, or no row checked; empty when rows are

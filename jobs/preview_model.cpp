@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "medialib/text_utils.h"
 
@@ -14,6 +15,22 @@ std::string PreviewDurationText(std::int64_t duration_us) {
   const std::int64_t rest = duration_us % 1000000;
   const bool up = rest > 500000 || (rest == 500000 && seconds % 2 == 1);
   return FormatClock(seconds + (up ? 1 : 0));
+}
+
+std::string PlayProblemText(const std::string& file, const std::string& player_error) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(file, ec);
+  std::string reason;
+  if (status.type() == std::filesystem::file_type::not_found) {
+    reason = "the file no longer exists";
+  } else if (status.type() == std::filesystem::file_type::directory) {
+    reason = "it is a folder, not a media file";
+  } else if (!player_error.empty()) {
+    reason = player_error;
+  } else {
+    reason = "it could not be opened";
+  }
+  return file + " cannot be played: " + reason + ".";
 }
 
 std::string PreviewPositionText(std::int64_t position_us) {

@@ -29,6 +29,10 @@ std::string PreviewDurationText(std::int64_t duration_us);
 // shows as 0.
 std::string PreviewPositionText(std::int64_t position_us);
 
+// Why `file` cannot be played, for the message Play shows: a folder or a file that is gone
+// says so (the player's own words for them mean little); otherwise the player's reason.
+std::string PlayProblemText(const std::string& file, const std::string& player_error);
+
 class TPreviewModel {
  public:
   TPreviewState State() const { return state_; }

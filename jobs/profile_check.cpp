@@ -3,6 +3,7 @@
 #include "jobs/option_text.h"
 #include "jobs/profile_values.h"
 #include "settings/catalogue_keys.h"
+#include "settings/profile_keys.h"
 #include "settings/profile_table.h"
 
 namespace kestrel::jobs {
@@ -113,6 +114,18 @@ bool PromisesVideo(const settings::IniFile& catalogue, int code) {
 std::string ProfileProblem(const settings::IniFile& settings, const settings::IniFile& catalogue,
                            int code) {
   return TChecker(settings, catalogue, code).Problem();
+}
+
+bool ProfileInCatalogue(const settings::IniFile& catalogue, int code) {
+  return code >= 0 && catalogue.SectionExists(settings::ProfileSection(code));
+}
+
+std::string CurrentProfileProblem(const settings::IniFile& settings,
+                                  const settings::IniFile& catalogue, int code) {
+  if (!ProfileInCatalogue(catalogue, code))
+    return "the current profile, FormatCode " + std::to_string(code) + " of the settings file " +
+           settings.FileName() + ", is not in the catalogue " + catalogue.FileName();
+  return ProfileProblem(settings, catalogue, code);
 }
 
 }  // namespace kestrel::jobs

@@ -23,4 +23,14 @@ bool PromisesVideo(const settings::IniFile& catalogue, int code);
 std::string ProfileProblem(const settings::IniFile& settings, const settings::IniFile& catalogue,
                            int code);
 
+// Whether the catalogue describes the profile (it has the profile's section).
+bool ProfileInCatalogue(const settings::IniFile& catalogue, int code);
+
+// Why the profile stored as the current one (FormatCode of the settings file) cannot be
+// converted: a code the catalogue does not describe (a hand-edited or damaged settings
+// file, which would otherwise convert with other readers' defaults, sound only), else
+// ProfileProblem; empty when it can.
+std::string CurrentProfileProblem(const settings::IniFile& settings,
+                                  const settings::IniFile& catalogue, int code);
+
 }  // namespace kestrel::jobs

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -272,6 +273,17 @@ bool TQueueStore::Claim() {
     last_error_ = "Another running copy of the program keeps its job list in " + folder_;
     return false;
   }
+  // A lock file left from earlier opens even in a folder that became read-only, where no
+  // list could be written.
+  std::string probe = folder_ + ".write-test-XXXXXX";
+  const int probe_fd = ::mkstemp(probe.data());
+  if (probe_fd < 0) {
+    last_error_ = "Cannot write in " + folder_ + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  ::close(probe_fd);
+  ::unlink(probe.c_str());
   lock_fd_ = fd;  // a file system without locks is used without them
   return true;
 }

@@ -59,7 +59,7 @@ class TQueueStore {
 
   // Creates the folder and takes its lock for the life of this object (a lock dies with
   // its process, so a killed program leaves none). False, with the reason, when the
-  // folder cannot be made or another running program holds it.
+  // folder cannot be made or written in, or another running program holds it.
   bool Claim();
   bool Claimed() const { return lock_fd_ >= 0; }
 

@@ -100,7 +100,7 @@ class TMarkCheck {
 TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
   TRunPlan plan;
   const int code = settings::ReadFormatCode(inputs.settings);
-  if (std::string problem = ProfileProblem(inputs.settings, inputs.catalogue, code);
+  if (std::string problem = CurrentProfileProblem(inputs.settings, inputs.catalogue, code);
       !problem.empty()) {
     plan.error = problem;
     return plan;

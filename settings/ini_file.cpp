@@ -20,26 +20,39 @@ std::string ResolveLink(const std::string& path) {
   return ec ? path : resolved.string();
 }
 
+// The file read whole, as ReadWholeFile does; a text with NUL bytes (UTF-16, as some
+// editors save "Unicode", or no text at all) fails too: its names would never match, and
+// a change would be written into it as 8-bit text, spoiling it for good.
+ReadResult ReadIni(const std::string& path, std::string* text, std::string* error) {
+  const ReadResult read = ReadWholeFile(path, kMaxIniFileBytes, text, error);
+  if (read != ReadResult::kRead || text->find('\0') == std::string::npos) return read;
+  const std::string_view start = std::string_view(*text).substr(0, 2);
+  const bool utf16 = start == "\xFF\xFE" || start == "\xFE\xFF";
+  text->clear();
+  *error = "Cannot read " + path + ": " +
+           (utf16 ? "it is UTF-16 text; only UTF-8 is read"
+                  : "it is not a text file (it holds NUL bytes)");
+  return ReadResult::kFailed;
+}
+
 }  // namespace
 
 std::string IniFile::LoadText() const {
   std::string text;
   std::string error;
-  if (ReadWholeFile(path_, kMaxIniFileBytes, &text, &error) != ReadResult::kRead) return {};
+  if (ReadIni(path_, &text, &error) != ReadResult::kRead) return {};
   return text;
 }
 
 std::string IniFile::ReadProblem() const {
   std::string text;
   std::string error;
-  return ReadWholeFile(path_, kMaxIniFileBytes, &text, &error) == ReadResult::kFailed
-             ? error
-             : std::string();
+  return ReadIni(path_, &text, &error) == ReadResult::kFailed ? error : std::string();
 }
 
 std::string ReadIniText(const std::string& path, std::string& text) {
   std::string error;
-  if (ReadWholeFile(path, kMaxIniFileBytes, &text, &error) == ReadResult::kFailed) return error;
+  if (ReadIni(path, &text, &error) == ReadResult::kFailed) return error;
   return {};
 }
 
@@ -122,7 +135,7 @@ bool IniFile::Modify(const std::function<void(IniDocument&)>& edit) {
   std::string old_text;
   std::string error;
   // A file that exists but cannot be read is not replaced: that would lose its contents.
-  const ReadResult read = ReadWholeFile(target, kMaxIniFileBytes, &old_text, &error);
+  const ReadResult read = ReadIni(target, &old_text, &error);
   if (read == ReadResult::kFailed) {
     last_error_ = error;
     return false;

@@ -17,8 +17,9 @@
 
 namespace kestrel::settings {
 
-// Only regular files up to this size are read as initialisation files; anything else
-// reads as an empty file (and ReadProblem says why).
+// Only regular files up to this size, of text without NUL bytes (not UTF-16), are read as
+// initialisation files; anything else reads as an empty file (and ReadProblem says why)
+// and is never replaced by a change.
 inline constexpr long kMaxIniFileBytes = 8L << 20;
 
 class IniFile {
@@ -28,7 +29,7 @@ class IniFile {
   const std::string& FileName() const { return path_; }
   const std::string& LastErrMsg() const { return last_error_; }
   // Why the file, which exists, cannot be read (a folder, a device or FIFO, too large, no
-  // permission); empty when it reads or is missing.
+  // permission, UTF-16); empty when it reads or is missing.
   std::string ReadProblem() const;
 
   std::string ReadString(std::string_view section, std::string_view key,

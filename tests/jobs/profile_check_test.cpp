@@ -105,6 +105,43 @@ TEST_P(ProfileProblemTest, NamesTheProfileAndTheKey) {
 INSTANTIATE_TEST_SUITE_P(Profiles, ProfileProblemTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The profile stored as the current one must be one the catalogue describes: a settings
+// file that names another would convert with every reader's fallback, sound only, while
+// the window shows the profile name stored beside it.
+TEST(CurrentProfileProblem, RefusesCodesTheCatalogueDoesNotDescribe) {
+  const std::string folder = test::FreshTestFolder();
+  const settings::IniFile catalogue =
+      test::WriteIni(folder, "catalogue.ini", "formatInfo2604", kAviProfile);
+  const settings::IniFile settings = test::WriteIni(folder, "settings.ini", "settings", {});
+  const settings::IniFile absent(folder + "/absent.ini");
+  struct {
+    int code;
+    const settings::IniFile* catalogue;
+    const char* problem;  // part of the text; "" for none
+  } const cases[] = {
+      {2604, &catalogue, ""},
+      {99999, &catalogue, "FormatCode 99999 of the settings file "},
+      {-1, &catalogue, "FormatCode -1 of the settings file "},
+      {2700, &catalogue, "is not in the catalogue "},  // listed in the picker, not described
+      {2604, &absent, "is not in the catalogue "},
+  };
+  for (const auto& c : cases) {
+    const std::string problem = CurrentProfileProblem(settings, *c.catalogue, c.code);
+    EXPECT_EQ(ProfileInCatalogue(*c.catalogue, c.code), std::string(c.problem).empty()) << c.code;
+    if (std::string(c.problem).empty()) {
+      EXPECT_EQ(problem, "") << c.code;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      EXPECT_NE(problem.find(c.catalogue->FileName()), std::string::npos) << problem;
+    }
+  }
+  // A described profile is still checked for what it makes.
+  const settings::IniFile broken = test::WriteIni(folder, "broken.ini", "formatInfo2604",
+                                                  With(kAviProfile, {{"VideoEncoder", "vp9"}}));
+  EXPECT_NE(CurrentProfileProblem(settings, broken, 2604).find("makes no video"),
+            std::string::npos);
+}
+
 // The format panel writes one key per box: a profile touched once converts with the
 // catalogue's choice for every other box, and at the volume it had.
 TEST(ProfileValues, ProfileTunedInPartTakesTheCatalogueForTheRest) {

@@ -101,6 +101,7 @@ TEST(JobCommands, EnablingRules) {
     const TJobList* list;
     Run run;
     bool dialog, enabled;
+    bool profile_usable = true;
   } const cases[] = {
       // Between runs.
       {C::kAdd, kButtons, &empty, kIdle, false, true},
@@ -123,6 +124,11 @@ TEST(JobCommands, EnablingRules) {
       {C::kApplyEdits, kList, &listed, kIdle, false, true},
       {C::kApplyEdits, kList, &only_selected_checked, kIdle, false, false},
       {C::kApplyEdits, kList, &unselected, kIdle, false, false},
+      // A current profile that cannot be converted (a damaged settings file or catalogue).
+      {C::kStart, kButtons, &listed, kIdle, false, false, false},
+      {C::kStart, kList, &listed, kIdle, false, false, false},
+      {C::kClear, kButtons, &listed, kIdle, false, true, false},
+      {C::kAdd, kButtons, &listed, kIdle, false, true, false},
       // During a run.
       {C::kAdd, kButtons, &listed, kRunning, false, true},
       {C::kStart, kButtons, &listed, kRunning, false, false},
@@ -139,7 +145,8 @@ TEST(JobCommands, EnablingRules) {
       {C::kApplyEdits, kList, &listed, kRunning, false, false},
   };
   for (const Case& c : cases) {
-    const TCommandContext context{*c.list, c.run != kIdle, c.dialog, c.run == kConvertingSelected};
+    const TCommandContext context{*c.list, c.run != kIdle, c.dialog, c.run == kConvertingSelected,
+                                  c.profile_usable};
     EXPECT_EQ(CommandEnabled(c.command, c.place, context), c.enabled)
         << int(c.command) << " in place " << int(c.place) << ", run " << int(c.run) << ", rows "
         << c.list->Count();

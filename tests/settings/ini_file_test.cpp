@@ -184,7 +184,9 @@ TEST(IniWrite, AnUnreadableFileReadsAsEmptyAndIsNotOverwritten) {
 }
 
 // What is no regular file of a sane size is never read: a link to /dev/zero would never
-// end, a FIFO would wait for a writer. It reads as empty, says why, and is not replaced.
+// end, a FIFO would wait for a writer; nor is a text with NUL bytes (UTF-16, whose names
+// never match and which a change would spoil). It reads as empty, says why, and is not
+// replaced.
 TEST(IniRead, OnlyRegularFilesOfASaneSizeAreRead) {
   const std::string dir = FreshDir("special");
   const struct {
@@ -193,12 +195,18 @@ TEST(IniRead, OnlyRegularFilesOfASaneSizeAreRead) {
   } cases[] = {{"zero.ini", "it is not a regular file"},
                {"fifo.ini", "it is not a regular file"},
                {"folder.ini", "it is a folder"},
-               {"huge.ini", "it is larger than 8 MB"}};
+               {"huge.ini", "it is larger than 8 MB"},
+               {"utf16.ini", "it is UTF-16 text; only UTF-8 is read"},
+               {"nul.ini", "it is not a text file (it holds NUL bytes)"}};
   std::filesystem::create_symlink("/dev/zero", dir + "/zero.ini");
   ASSERT_EQ(::mkfifo((dir + "/fifo.ini").c_str(), 0600), 0);
   std::filesystem::create_directories(dir + "/folder.ini");
   WriteText(dir + "/huge.ini", "[settings]\nskinIndex=3\n");
   std::filesystem::resize_file(dir + "/huge.ini", kMaxIniFileBytes + 1);
+  const char utf16[] =
+      "\xFF\xFE[\0s\0e\0t\0t\0i\0n\0g\0s\0]\0\n\0s\0k\0i\0n\0I\0n\0d\0e\0x\0=\0003\0";
+  WriteText(dir + "/utf16.ini", std::string(utf16, sizeof utf16 - 1));
+  WriteText(dir + "/nul.ini", std::string("[settings]\nskinIndex=3\0\n", 24));
   for (const auto& c : cases) {
     const std::string path = dir + "/" + c.name;
     IniFile ini(path);
@@ -209,6 +217,8 @@ TEST(IniRead, OnlyRegularFilesOfASaneSizeAreRead) {
     EXPECT_EQ(text, "");
     EXPECT_FALSE(ini.WriteString("settings", "mute", "1")) << c.name;
   }
+  for (const char* name : {"utf16.ini", "nul.ini"})  // left as they were
+    EXPECT_EQ(ReadText(dir + "/" + name).find("mute"), std::string::npos) << name;
   EXPECT_EQ(IniFile(dir + "/absent.ini").ReadProblem(), "");
 }
 

@@ -359,6 +359,33 @@ class PreviewPaneTest : public QObject {
     QVERIFY(desktop_.folders.isEmpty());
   }
 
+  // A listed source replaced by a folder, or gone, cannot play: Play says why.
+  void playSaysWhyAFileCannotPlay_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder") << "folder"
+                            << "it is a folder, not a media file.";
+    QTest::newRow("gone") << "gone"
+                          << "the file no longer exists.";
+  }
+  void playSaysWhyAFileCannotPlay() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    ui::PreviewPane& pane = Open("pane_unplayable");
+    file_ = files_.folder + "/clip.mkv";
+    if (kind == "folder") fs::create_directories(file_);
+    QTest::mouseClick(pane.PlayButton(), Qt::LeftButton);
+    QCOMPARE(dialogs_.messages.size(), 1);
+    QCOMPARE(dialogs_.messages[0].title, QStringLiteral("Play"));
+    QCOMPARE(dialogs_.messages[0].text,
+             QString::fromStdString(file_ + " cannot be played: ") + reason);
+    QCOMPARE(dialogs_.messages[0].icon, ui::MessageIcon::kWarning);
+    // Stop brings the controls back; a real clip then plays.
+    QTest::mouseClick(pane.StopButton(), Qt::LeftButton);
+    QVERIFY(Play(SmallClip("pane_clip.mkv", 4)));
+    QCOMPARE(dialogs_.messages.size(), 1);
+  }
+
   // In the main window: a double-click plays its row; Play on an empty list opens the add
   // dialog and plays the first file added.
   void mainWindowRowsStartThePreview() {

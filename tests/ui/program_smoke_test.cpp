@@ -1,7 +1,7 @@
 // The program as it starts for a user, through its own start-up code (not a test's own
-// wiring): a file named on the command line is added, a second start hands its file to the
-// running window and ends, the editing windows are plugged in, a profile is picked in the
-// picker, Start converts both files, and the window closes. A window the start-up stops
+// wiring): a file named on the command line is added, a second start hands its files to
+// the running window and ends, the editing windows are plugged in, a profile is picked in the
+// picker, Start converts the three files, and the window closes. A window the start-up stops
 // plugging in, or a second window opening, fails here.
 //
 // This executable lives in a folder of its own (with a copy of the catalogue), so its
@@ -35,21 +35,23 @@ void Check(bool ok, const char* what) {
 }
 
 // Runs inside the program's event loop once its window shows.
-void Drive(ui::MainWindow& window, const std::string& second_clip, const std::string& out) {
+void Drive(ui::MainWindow& window, const std::vector<std::string>& clips, const std::string& out) {
   FakeDialogs dialogs;
   Check(WaitUntil([&] { return window.Jobs().Count() == 1 && !window.Adding(); }, 30000),
         "the file named on the command line is added");
 
-  // A second start with the same settings hands its file over and ends at once.
+  // A second start with the same settings hands its files over and ends at once: they are
+  // in the list the first window keeps, not in a window of their own that keeps none.
   QProcess second;
   second.start(QCoreApplication::applicationFilePath(),
-               {QStringLiteral("--second-start"), QString::fromStdString(second_clip)});
+               {QStringLiteral("--second-start"), QString::fromStdString(clips[1]),
+                QString::fromStdString(clips[2])});
   Check(WaitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000),
         "the second start ends");
   Check(second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0,
         "the second start ends well");
-  Check(WaitUntil([&] { return window.Jobs().Count() == 2 && !window.Adding(); }, 30000),
-        "the running window takes the second start's file");
+  Check(WaitUntil([&] { return window.Jobs().Count() == 3 && !window.Adding(); }, 30000),
+        "the running window takes the second start's files");
 
   // The editing windows are plugged in: their entries are enabled for the selected row.
   emit window.EditMenu()->aboutToShow();
@@ -62,7 +64,8 @@ void Drive(ui::MainWindow& window, const std::string& second_clip, const std::st
   QObject::connect(&window, &ui::MainWindow::RunFinished, [&] { finished = true; });
   QTest::mouseClick(window.SecondStartButton(), Qt::LeftButton);
   Check(WaitUntil([&] { return finished; }, 240000), "the run ends");
-  for (const char* name : {"smoke_first_(new).mp4", "smoke_second_(new).mp4"}) {
+  for (const char* name :
+       {"smoke_first_(new).mp4", "smoke_second_(new).mp4", "smoke_third_(new).mp4"}) {
     const std::string output = out + "/" + name;
     Check(std::filesystem::exists(output) &&
               test::Ffprobe(output).count("streams.stream.0.codec_name") > 0,
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
   }
   const std::string out = settings::DefaultOutputFolder();
   std::vector<std::string> clips;
-  for (const char* name : {"smoke_first.mkv", "smoke_second.mkv"}) {
+  for (const char* name : {"smoke_first.mkv", "smoke_second.mkv", "smoke_third.mkv"}) {
     clips.push_back(folder + "/" + name);
     std::filesystem::copy_file(uitest::SmallClip("smoke_clip.mkv", 1), clips.back());
   }
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
   app::StartHooks hooks;
   hooks.window_shown = [&](ui::MainWindow& window) {
     driven = true;
-    uitest::Drive(window, clips[1], out);
+    uitest::Drive(window, clips, out);
   };
   std::string program = argv[0];
   std::vector<char*> args = {program.data(), clips[0].data()};

@@ -1,7 +1,9 @@
 // The update check against a web server of the test's own on 127.0.0.1: the version cases,
-// and a server that never answers, answers too much, or answers nonsense.
+// a server that never answers, answers too much, or answers nonsense, and one that answers
+// late, while the window converts.
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "jobs/queue_state.h"
 #include "settings/settings_keys.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/support/qt_test_main.h"
@@ -32,7 +35,8 @@ QByteArray Feed(const QByteArray& number) {
          number + "\" url=\"http://elsewhere.test/\"/></XMLPackage>\n";
 }
 
-// Answers every request with `body` (status `status`), or, when silent, never answers.
+// Answers every request with `body` (status `status`), or, when silent, never answers;
+// a held server answers once released.
 class FeedServer : public QObject {
  public:
   explicit FeedServer(QByteArray body, int status = 200, bool silent = false)
@@ -50,11 +54,22 @@ class FeedServer : public QObject {
         QStringLiteral("http://127.0.0.1:%1/kestrel/kestrelnet.xml").arg(server_.serverPort()));
   }
   QByteArray request;  // the last request's head
+  bool held = false;
+  void Release() {
+    held = false;
+    for (QTcpSocket* socket : waiting_) Serve(socket);
+    waiting_.clear();
+  }
+  bool Asked() const { return !waiting_.isEmpty(); }
 
  private:
   void Serve(QTcpSocket* socket) {
     request += socket->readAll();
     if (!request.contains("\r\n\r\n") || silent_) return;
+    if (held) {
+      waiting_ << socket;
+      return;
+    }
     socket->write("HTTP/1.1 " + QByteArray::number(status_) +
                   " X\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: " +
                   QByteArray::number(body_.size()) + "\r\n\r\n" + body_);
@@ -62,10 +77,16 @@ class FeedServer : public QObject {
   }
 
   QTcpServer server_;
+  QList<QTcpSocket*> waiting_;
   const QByteArray body_;
   const int status_;
   const bool silent_;
 };
+
+std::string ReadText(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
 
 std::string FreshFolder(const std::string& name) {
   const std::string folder = test::TempDir() + "/" + name;
@@ -308,6 +329,74 @@ class UpdateCheckTest : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(cache + "/kestrel/kestrelnet.xml")));
     window.SetExitWithoutAsking(true);
     window.close();
+  }
+
+  // The feed answers late, while a conversion runs: the offer waits (an Enter meant for
+  // the progress window would otherwise accept it) and comes once the run has ended;
+  // accepting it closes the window without losing the list, which the next start offers.
+  void anOfferDuringARunWaitsForItsEnd() {
+    FeedServer server(Feed("9.9"));
+    server.held = true;
+    const TestFiles files = FreshFiles("update_run");
+    settings::IniFile(files.settings_file)
+        .WriteString(settings::kSettingsSection, "UpdateFeedUrl",
+                     server.Url().toString().toStdString());
+    settings::IniFile(files.settings_file)
+        .WriteString(settings::kSettingsSection, "UpdateUrl", kInstaller.toString().toStdString());
+    // Opening the output folder after the run succeeds (no file manager here).
+    settings::IniFile(files.settings_file)
+        .WriteString(settings::kSettingsSection, settings::key::kOpenFolderCommand, "true");
+    const std::string cache = FreshFolder("update_run_cache");
+    const char* old_cache = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = old_cache ? old_cache : "";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ui::MainWindowSetup setup = files.Setup();
+    setup.state_folder = files.folder + "/state/";
+    const std::string state_file = setup.state_folder + jobs::kQueueStateFileName;
+    dialogs_.answer = ui::MessageAnswer::kYes;
+
+    auto window = std::make_unique<ui::MainWindow>(setup);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    ui::UpdateCheck* check = ui::StartUpdateCheck(*window, 20000);
+    QSignalSpy waiting(check, &ui::UpdateCheck::OfferWaiting);
+    QSignalSpy finished(check, &ui::UpdateCheck::Finished);
+    QSignalSpy run_finished(window.get(), &ui::MainWindow::RunFinished);
+    dialogs_.files_to_open = {QString::fromStdString(SmallClip("update_run_clip.mkv", 3))};
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(WaitUntil([&] { return window->Jobs().Count() == 1 && !window->Adding(); }, 20000));
+    QVERIFY(WaitUntil([&] { return server.Asked(); }, 10000));
+
+    // The run is held at its start by Pause while the feed answers.
+    QTest::mouseClick(window->SecondStartButton(), Qt::LeftButton);
+    QVERIFY(window->Run().Running());
+    window->Run().Pause();
+    server.Release();
+    QVERIFY(waiting.wait(10000));
+    QVERIFY(dialogs_.messages.isEmpty());
+    QVERIFY(check->OfferHeld());
+    QVERIFY(desktop_.urls.isEmpty());
+    QVERIFY(window->isVisible() && window->Run().Running());
+
+    window->Run().Resume();
+    QVERIFY(run_finished.wait(60000));
+    QVERIFY(finished.wait(10000));
+    if (old_cache) {
+      setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+    } else {
+      unsetenv("XDG_CACHE_HOME");
+    }
+    QCOMPARE(window->StatusLine(), QStringLiteral("Every file was converted."));
+    QVERIFY2(dialogs_.messages.size() == 1, qPrintable(dialogs_.Texts().join('\n')));
+    QCOMPARE(dialogs_.messages[0].title,
+             QStringLiteral("Warning - New Version Available for Download."));
+    QCOMPARE(desktop_.urls, QList<QUrl>{kInstaller});
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+    // Closed without a question, the list kept for the installed program's first start.
+    QCOMPARE(dialogs_.messages.size(), 1);
+    const auto kept = jobs::ParseQueueState(ReadText(state_file));
+    QVERIFY2(kept.state, kept.error.c_str());
+    QCOMPARE(kept.state->rows.size(), size_t(1));
   }
 };
 

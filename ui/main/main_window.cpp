@@ -72,6 +72,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, QWidget* parent)
   ConnectQueueKeeping(setup.state_folder);
   resize(786, 522);
   ReadStartSettings();
+  CheckCurrentProfile();
   identity_.SetVersionText(app::GetFileVersionText());
   // The desktop adds the program's name (the display name) to every window's title but one
   // that ends with it: the main window's title is the name alone, the version is in About.
@@ -180,6 +181,11 @@ void MainWindow::ReadStartSettings() {
   format_code_ = settings::ReadFormatCode(settings_);
   format_name_ = QString::fromStdString(
       settings::ReadFormatName(settings_, settings::FormatNameReader::kStartup));
+}
+
+void MainWindow::ShowStartProblems() {
+  for (const jobs::TStartNotice& notice : start_checks_.Notices())
+    ShowNotice(QString::fromStdString(notice.title), QString::fromStdString(notice.text));
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

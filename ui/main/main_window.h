@@ -21,6 +21,7 @@
 #include "jobs/probe_queue.h"
 #include "jobs/run_control.h"
 #include "jobs/run_report.h"
+#include "jobs/start_checks.h"
 #include "player/custom_player.h"
 #include "settings/ini_file.h"
 
@@ -80,8 +81,14 @@ class MainWindow : public QMainWindow {
   // The preview pane at the right of the list, and what starts and stops its preview.
   void SetPreviewPane(QWidget* pane);
   void SetPreviewHandlers(std::function<void(int row)> start, std::function<void()> stop);
-  // After an accepted upgrade the window closes without asking.
+  // The window closes without asking (tests).
   void SetExitWithoutAsking(bool value) { exit_without_asking_ = value; }
+  // Closes the window keeping the job list for the next start (an accepted upgrade, a stop
+  // signal): nothing is asked about the list when it is kept; a run is stopped as Cancel
+  // stops it, after the question unless `run` says to stop it without one. A list that
+  // cannot be kept is asked about as a user's exit asks.
+  enum class TRunAtClose { kAsk, kStop };
+  bool CloseKeepingList(TRunAtClose run);
 
   // The parts the other windows and the tests work with.
   const app::TGlobalObject& Identity() const { return identity_; }
@@ -140,6 +147,11 @@ class MainWindow : public QMainWindow {
   // is gone are restored as missing. A kept list that cannot be read is reported and set
   // aside. Returns true when a list was restored.
   bool OfferQueueRestore(std::optional<bool> answer = std::nullopt);
+  // At start: what is wrong with the settings file, the catalogue or the current profile,
+  // and whether the job list is kept, each in a message box. Start stays disabled while
+  // the current profile cannot be converted.
+  void ShowStartProblems();
+  const jobs::TStartChecks& StartChecks() const { return start_checks_; }
   // The kept list is written now if it changed (normally a short while after a change).
   void SaveQueueNow();
   const jobs::TQueueStore* QueueStore() const { return queue_store_.get(); }
@@ -203,6 +215,7 @@ class MainWindow : public QMainWindow {
   void ConnectFormatPanel();
   void LoadProfile();
   void ProfileChosen(int code, const QString& name);
+  void CheckCurrentProfile();
   void ApplyDefaults();
   void OutputDirTyped();
   bool StoreOutputDir(const QString& folder);
@@ -285,6 +298,8 @@ class MainWindow : public QMainWindow {
 
   // State.
   bool exit_without_asking_ = false;
+  bool keep_list_at_exit_ = false;
+  jobs::TStartChecks start_checks_;
   bool closing_ = false;
   bool cancelling_ = false;
   bool painted_once_ = false;

@@ -2,8 +2,10 @@
 // change stored at once), Default, and the output folder row.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "jobs/profile_defaults.h"
+#include "settings/locations.h"
 #include "settings/output_folder.h"
 #include "settings/settings_keys.h"
 #include "ui/common/dialog_service.h"
@@ -44,13 +46,40 @@ void MainWindow::LoadProfile() {
 void MainWindow::ProfileChosen(int code, const QString& name) {
   format_code_ = code;
   format_name_ = name;
+  CheckCurrentProfile();
   RefreshDestinations(true);
+}
+
+// The same checks as kestrel-cli's before it converts: a settings file naming a profile the
+// catalogue does not describe, or a profile that cannot make what its name promises,
+// keeps Start disabled (it would write sound only, or something else than shown).
+void MainWindow::CheckCurrentProfile() {
+  const std::string queue_problem = start_checks_.queue_problem;
+  const bool was_allowed = start_checks_.StartAllowed();
+  start_checks_ =
+      jobs::CheckAtStart(settings_, catalogue_, format_code_, settings::ExecutableDir());
+  start_checks_.queue_problem = queue_problem;
+  // The disabled Start buttons say why when pointed at.
+  const QString why = QString::fromUtf8(jobs::kNoProfileLine);
+  const QString details = QString::fromStdString(start_checks_.catalogue_problem.empty()
+                                                     ? start_checks_.profile_problem
+                                                     : start_checks_.catalogue_problem);
+  for (QWidget* start :
+       {static_cast<QWidget*>(start_button_), static_cast<QWidget*>(start_button_2_)})
+    if (start) start->setToolTip(details.isEmpty() ? QString() : why + QLatin1Char('\n') + details);
+  if (!start_checks_.StartAllowed()) {
+    SetStatus(why, details);
+  } else if (!was_allowed) {
+    SetStatus(QString());
+  }
+  if (start_button_) UpdateButtons();
 }
 
 void MainWindow::ReloadProfile() {
   format_code_ = settings::ReadFormatCode(settings_);
   format_name_ = QString::fromStdString(
       settings::ReadFormatName(settings_, settings::FormatNameReader::kStartup));
+  CheckCurrentProfile();
   {
     const QSignalBlocker block(picker_);  // loaded once below, whether the name changed or not
     picker_->Build();

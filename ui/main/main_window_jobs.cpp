@@ -255,7 +255,7 @@ jobs::TCommandContext MainWindow::CommandContext(jobs::TJobCommand command) cons
   const std::vector<int>& converting = running ? run_->TaskRows() : std::vector<int>();
   const bool selected_converting =
       std::find(converting.begin(), converting.end(), jobs_.Selected()) != converting.end();
-  return {jobs_, running, present, selected_converting};
+  return {jobs_, running, present, selected_converting, start_checks_.StartAllowed()};
 }
 
 void MainWindow::UpdateButtons() {

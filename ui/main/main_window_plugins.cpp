@@ -9,6 +9,7 @@
 #include "ui/main/main_window.h"
 #include "ui/main/preview_pane.h"
 #include "ui/main/update_check.h"
+#include "ui/windows/pre_run_check_window.h"
 
 #ifndef KESTREL_UPDATE_FEED_URL
 #define KESTREL_UPDATE_FEED_URL ""
@@ -85,13 +86,20 @@ UpdateCheck* StartUpdateCheck(MainWindow& window, int timeout_ms) {
   setup.own_version = window.Identity().VersionText();
   setup.app_title = QString::fromStdString(window.Identity().AppTitle());
   setup.timeout_ms = timeout_ms;
+  setup.busy = [&window] { return window.Run().Running() || window.Run().RunPending(); };
   auto* check = new UpdateCheck(std::move(setup), &window);
   check->setParent(&window);
-  QObject::connect(check, &UpdateCheck::UpgradeAccepted, &window, [&window] {
-    window.SetExitWithoutAsking(true);
-    window.close();
-  });
-  window.SetExitWithoutAsking(false);
+  // An offer that came during a run is made once the run has ended (or did not start),
+  // after the window has handled that.
+  QObject::connect(&window, &MainWindow::RunFinished, check, &UpdateCheck::AskHeldOffer,
+                   Qt::QueuedConnection);
+  for (auto signal : {&PreRunCheckWindow::CancelRequested, &PreRunCheckWindow::FixRequested})
+    QObject::connect(window.CheckWindow(), signal, check, &UpdateCheck::AskHeldOffer,
+                     Qt::QueuedConnection);
+  // The installer replaces the program: the window closes, keeping its list for the next
+  // start (a list that cannot be kept is asked about).
+  QObject::connect(check, &UpdateCheck::UpgradeAccepted, &window,
+                   [&window] { window.CloseKeepingList(MainWindow::TRunAtClose::kAsk); });
   check->Start();
   return check;
 }

@@ -19,7 +19,8 @@ PreviewPane* InstallPreviewPane(MainWindow& window, const std::string& library_f
 // Starts the update check in the background over the window. The feed's address is the
 // settings key "UpdateFeedUrl", else the build's default (none: no check); the installer's
 // is "UpdateUrl", else the build's default, else the identity's. The feed is kept in the
-// user's cache folder. Accepting the upgrade closes the window without asking.
+// user's cache folder. An offer that comes during a run waits for its end. Accepting the
+// upgrade closes the window, keeping its list for the next start.
 UpdateCheck* StartUpdateCheck(MainWindow& window, int timeout_ms = 15000);
 
 }  // namespace kestrel::ui

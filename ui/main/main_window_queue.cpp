@@ -32,8 +32,9 @@ void MainWindow::ConnectQueueKeeping(const std::string& folder) {
   if (folder.empty()) return;
   queue_store_ = std::make_unique<jobs::TQueueStore>(folder);
   if (!queue_store_->Claim()) {
-    // Another copy of the program keeps its list there, or the folder cannot be made:
-    // this window works on without keeping its list.
+    // Another copy of the program keeps its list there, or the folder cannot be made or
+    // this window works on without keeping its list, and says so at start.
+    start_checks_.queue_problem = queue_store_->LastErrMsg();
     log_ << QString::fromStdString(queue_store_->LastErrMsg());
     std::fprintf(stderr, "kestrel: the job list is not kept: %s\n",
                  queue_store_->LastErrMsg().c_str());

@@ -11,6 +11,7 @@
 #include "jobs/confirmations.h"
 #include "jobs/count_texts.h"
 #include "jobs/preferences.h"
+#include "jobs/queue_state.h"
 #include "jobs/run_estimate.h"
 #include "jobs/run_report.h"
 #include "jobs/status_lines.h"
@@ -88,6 +89,10 @@ void MainWindow::ConnectRunWindows() {
 
 void MainWindow::StartConversion() {
   if (closing_ || run_->Running() || run_->RunPending()) return;
+  if (!start_checks_.StartAllowed()) {
+    CheckCurrentProfile();  // says why in the status line
+    return;
+  }
   run_->SetPostActionCommands(jobs::ReadPostActionCommands(settings_));
   run_->SetThreadCount(jobs::ReadConversionsAtOnce(settings_));
   if (!jobs_.CheckedRows().empty()) StopPreview();
@@ -211,17 +216,20 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  // Asked only when something would be lost: a run going on, or the list.
+  // Asked only when something would be lost: a run going on, or the list (unless it is
+  // kept for the next start).
   const bool running = run_ && run_->Running();
-  const std::string question = jobs::ExitQuestion(jobs_, running);
+  const std::string question =
+      jobs::ExitQuestion(keep_list_at_exit_ ? jobs::TJobList() : jobs_, running);
   if (!exit_without_asking_ && !question.empty() &&
       !AskBeforeLosing(this, running ? QString::fromUtf8(jobs::kStopTitle) : QStringLiteral("Exit"),
                        QString::fromStdString(question))) {
+    keep_list_at_exit_ = false;
     event->ignore();
     return;
   }
-  // A clean exit: nothing to restore at the next start.
-  ClearKeptQueue();
+  // A clean exit: nothing to restore at the next start, unless the list is kept for it.
+  if (!keep_list_at_exit_) ClearKeptQueue();
   closing_ = true;
   // The run is stopped as Cancel stops it, so that the file being written is kept as a
   // partial file (freeing the run control alone would remove it). The stopped tasks'
@@ -236,11 +244,26 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     wake.start(50);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
+  // The list as the stopped run left it (its rows' results) is what the next start offers.
+  if (keep_list_at_exit_ && queue_store_ && !queue_store_->Save(jobs_, format_code_))
+    log_ << QString::fromStdString(queue_store_->LastErrMsg());
   if (!picker_->SaveCategoryState())
     log_ << QString::fromStdString("lstformat: " + settings_.LastErrMsg());
   ShutDownParts();
   progress_->CloseAtRunEnd();
   event->accept();
+}
+
+bool MainWindow::CloseKeepingList(TRunAtClose run) {
+  // A list that cannot be kept is lost at exit: that is asked about as usual, unless
+  // nobody can be asked.
+  keep_list_at_exit_ = queue_store_ != nullptr;
+  const bool saved = exit_without_asking_;
+  if (run == TRunAtClose::kStop) exit_without_asking_ = true;
+  const bool closed = close();
+  exit_without_asking_ = saved;
+  if (!closed) keep_list_at_exit_ = false;
+  return closed;
 }
 
 // The engine's handlers go first, then its tasks are stopped (waiting for them), the

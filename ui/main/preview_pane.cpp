@@ -15,6 +15,7 @@
 #include "jobs/snapshot_names.h"
 #include "settings/settings_keys.h"
 #include "ui/common/desktop_service.h"
+#include "ui/common/dialog_service.h"
 #include "ui/common/snapshot_writer.h"
 #include "ui/player/widget_surface.h"
 
@@ -249,7 +250,13 @@ void PreviewPane::Open(const std::string& file, bool paused) {
   opening_ = true;
   const bool opened = player_.Open(file, display_, paused);
   opening_ = false;
-  if (!opened) AddLog(QString::fromStdString(file + ": " + player_.LastErrMsg()));
+  if (opened) return;
+  AddLog(QString::fromStdString(file + ": " + player_.LastErrMsg()));
+  // Asked to play, the pane says why it cannot; a row merely selected shows no picture.
+  if (paused) return;
+  ShowMessage(this, QStringLiteral("Play"),
+              QString::fromStdString(jobs::PlayProblemText(file, player_.LastErrMsg())),
+              MessageIcon::kWarning);
 }
 
 void PreviewPane::Pause() {

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <cstdio>
+#include <utility>
 
 #include "jobs/update_version.h"
 #include "ui/common/desktop_service.h"
@@ -53,18 +54,36 @@ void UpdateCheck::Downloaded(const FeedDownload::Result& result) {
   if (!decision.problem.empty()) AddLog(QString::fromStdString(decision.problem));
   if (decision.ask && !IsWebAddress(setup_.installer)) {
     AddLog(QStringLiteral("a newer version is announced, but no installer address is set"));
-  } else if (decision.ask && AskYesNo(window_, Text(jobs::kUpgradeTitle),
-                                      QString::fromStdString(jobs::UpgradeQuestion(
-                                          setup_.app_title.toStdString(), value.toStdString())))) {
-    if (Desktop().OpenUrl(setup_.installer)) {
-      emit UpgradeAccepted();
-    } else {
-      ShowMessage(window_, QStringLiteral("Warning"),
-                  QStringLiteral("Could not open ") + setup_.installer.toString(),
-                  MessageIcon::kWarning);
-    }
+  } else if (decision.ask && setup_.busy && setup_.busy()) {
+    held_version_ = value;
+    AddLog(QStringLiteral("version %1 is offered when the conversion has ended").arg(value));
+    emit OfferWaiting();
+    return;
+  } else if (decision.ask) {
+    Ask(value);
   }
   emit Finished();
+}
+
+void UpdateCheck::AskHeldOffer() {
+  if (held_version_.isEmpty() || (setup_.busy && setup_.busy())) return;
+  const QString version = std::exchange(held_version_, QString());
+  Ask(version);
+  emit Finished();
+}
+
+void UpdateCheck::Ask(const QString& version) {
+  if (!AskYesNo(window_, Text(jobs::kUpgradeTitle),
+                QString::fromStdString(
+                    jobs::UpgradeQuestion(setup_.app_title.toStdString(), version.toStdString()))))
+    return;
+  if (Desktop().OpenUrl(setup_.installer)) {
+    emit UpgradeAccepted();
+  } else {
+    ShowMessage(window_, QStringLiteral("Warning"),
+                QStringLiteral("Could not open ") + setup_.installer.toString(),
+                MessageIcon::kWarning);
+  }
 }
 
 void UpdateCheck::AddLog(const QString& line) {

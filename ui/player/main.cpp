@@ -10,9 +10,9 @@
 
 #include "player/custom_player.h"
 #include "ui/common/qt_main_thread.h"
+#include "ui/common/quit_signals.h"
 #include "ui/player/player_arguments.h"
 #include "ui/player/player_window.h"
-#include "ui/player/quit_signals.h"
 
 namespace {
 
@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
   }
   kestrel::QtMainThread dispatcher;
   kestrel::SetMainThreadDispatcher(&dispatcher);
-  const kestrel::QuitSignals quit_signals;
+  // The player stops and its threads end before the program does.
+  const kestrel::QuitSignals quit_signals(
+      [](int signal_number) { QCoreApplication::exit(128 + signal_number); });
   int result = 0;
   {
     kestrel::TMediaPlayer player;

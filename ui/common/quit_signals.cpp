@@ -1,15 +1,13 @@
-#include "ui/player/quit_signals.h"
+#include "ui/common/quit_signals.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <initializer_list>
 
 namespace kestrel {
 namespace {
@@ -39,17 +37,19 @@ void SetHandlers(void (*handler)(int)) {
 
 }  // namespace
 
-QuitSignals::QuitSignals() {
+QuitSignals::QuitSignals(std::function<void(int)> on_signal) : on_signal_(std::move(on_signal)) {
   if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    std::perror("kestrel-player: Ctrl-C and SIGTERM end the program abruptly");
+    std::perror("Ctrl-C and SIGTERM end the program abruptly");
     return;
   }
+  g_quit_signal = 0;
   notifier_ = std::make_unique<QSocketNotifier>(g_pipe[0], QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [] {
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
     char bytes[8];
     while (read(g_pipe[0], bytes, sizeof bytes) > 0) {
     }
-    QCoreApplication::exit(128 + g_quit_signal);
+    notifier_->setEnabled(false);  // the first signal is handled once
+    on_signal_(g_quit_signal);
   });
   SetHandlers(OnQuitSignal);
 }
@@ -61,6 +61,10 @@ QuitSignals::~QuitSignals() {
   close(g_pipe[0]);
   close(g_pipe[1]);
   g_pipe[0] = g_pipe[1] = -1;
+}
+
+int QuitSignals::Received() {
+  return g_quit_signal;
 }
 
 }  // namespace kestrel
