@@ -36,6 +36,19 @@ int RunShellCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Why a task that finished left no file to publish.
+std::string NothingWrittenReason(const TClaim& claim, long long bytes) {
+  if (bytes == 0)
+    return "Nothing was written to " + claim.destination +
+           " (the output format writes no file of its own)";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(claim.pattern.folder, ec))
+    return "The output folder " + claim.pattern.folder +
+           " disappeared during the conversion; the converted file went with it";
+  return "The file being written, " + claim.partial +
+         ", was removed or replaced during the conversion";
+}
+
 }  // namespace
 
 std::optional<TThreadPriority> ThreadPriorityOf(int setting) {
@@ -270,6 +283,7 @@ bool TRunControl::ClaimOutputs(TRunPlan& plan) {
     job.output.FileName = claim.partial;
     claims_by_row_[job.row] = claim;
   }
+  for (const std::string& note : claims_->TakeNotes()) Report(kWarningTitle, note);
   return true;
 }
 
@@ -349,12 +363,12 @@ void TRunControl::SettleOutput(int row, TTerminateInfo& info) {
   claims_by_row_.erase(it);
   ReplaceAll(info.ExceptionMsg, claim.partial, claim.destination);
   const bool stopped = !info.Finished && !info.Exception;
-  const bool written = TOutputClaims::WrittenBytes(claim) > 0;
+  const long long bytes = TOutputClaims::WrittenBytes(claim);
+  const bool written = bytes > 0;
   if (info.Finished && !written) {
     info.Finished = false;
     info.Exception = true;
-    info.ExceptionMsg = "Nothing was written to " + claim.destination +
-                        " (the output format writes no file of its own)";
+    info.ExceptionMsg = NothingWrittenReason(claim, bytes);
   }
   if ((info.Finished || stopped) && written) {
     std::string published;
