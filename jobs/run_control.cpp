@@ -42,9 +42,12 @@ std::string NothingWrittenReason(const TClaim& claim, long long bytes) {
     return "Nothing was written to " + claim.destination +
            " (the output format writes no file of its own)";
   std::error_code ec;
-  if (!std::filesystem::is_directory(claim.pattern.folder, ec))
-    return "The output folder " + claim.pattern.folder +
+  if (!std::filesystem::is_directory(claim.pattern.folder, ec)) {
+    std::string folder = claim.pattern.folder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return "The output folder " + folder +
            " disappeared during the conversion; the converted file went with it";
+  }
   return "The file being written, " + claim.partial +
          ", was removed or replaced during the conversion";
 }
@@ -180,6 +183,7 @@ bool TRunControl::Start() {
   left_out_.clear();
   output_files_.clear();
   reached_.clear();
+  sure_read_.clear();
   pending_.reset();
   run_rows_ = list_.CheckedRows();
   for (int row : run_rows_) {
@@ -243,6 +247,7 @@ bool TRunControl::Launch(TRunPlan& plan) {
     if (job.copy.video) copying_video.push_back(static_cast<int>(task_rows_.size()));
     task_rows_.push_back(job.row);
     copy_notes_[job.row] = job.copy_note;
+    sure_read_[job.row] = job.sure_read_us;
   }
   if (task_rows_.empty()) {
     claims_.reset();
@@ -396,6 +401,10 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
                  : cancelled_  ? TJobResult::kStopped
                                : TJobResult::kFailed;
     job.ResultReason.clear();
+    if (job.Result == TJobResult::kConverted) {
+      job.ResultReason = ShortSourceReason(reached_[row].first, sure_read_[row]);
+      if (!job.ResultReason.empty()) job.ProgressText = WithCopyNote(kEndedEarlyProgressText, row);
+    }
     if (job.Result == TJobResult::kStopped && !OutputFile(row).empty()) {
       const auto [reached_us, length_us] = reached_[row];
       job.ResultReason = StoppedReason(reached_us, length_us);
