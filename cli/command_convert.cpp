@@ -259,9 +259,13 @@ class ConvertRun {
     if (info.Finished) {
       ++converted_;
       const std::string note = control_->CopyNote(row);
-      reporter_.Ended(
-          info.TaskIndex, file,
-          "converted to " + control_->OutputFile(row) + (note.empty() ? "" : "; " + note));
+      // A converted job's reason is a warning: its source ended early.
+      const std::string& warning = list_.Row(row).ResultReason;
+      if (!warning.empty()) ended_early_.push_back({file, warning});
+      reporter_.Ended(info.TaskIndex, file,
+                      "converted to " + control_->OutputFile(row) +
+                          (note.empty() ? "" : "; " + note) +
+                          (warning.empty() ? "" : "; warning: " + warning));
       return;
     }
     if (stopping_) {
@@ -343,13 +347,18 @@ class ConvertRun {
       std::printf("%d of %d files converted.\n", converted_, total);
     }
     std::fflush(stdout);
+    if (!ended_early_.empty()) {
+      std::fprintf(stderr, "Converted, but the source ended early:\n");
+      for (const Failure& early : ended_early_)
+        std::fprintf(stderr, "  %s\n", FailureLine(early).c_str());
+    }
     if (!failures_.empty()) {
       std::fprintf(stderr, "Not converted:\n");
       for (const Failure& failure : failures_)
         std::fprintf(stderr, "  %s\n", FailureLine(failure).c_str());
     }
     if (stopping_) return kExitStopped;
-    return failures_.empty() && converted_ == total ? 0 : kExitFailed;
+    return failures_.empty() && ended_early_.empty() && converted_ == total ? 0 : kExitFailed;
   }
 
   const ConvertOptions& options_;
@@ -361,7 +370,8 @@ class ConvertRun {
                              static_cast<int>(options_.files.size())};
   jobs::TRunControl* control_ = nullptr;  // while Run lasts
   std::vector<Failure> failures_;
-  std::vector<int> stopped_;  // rows
+  std::vector<Failure> ended_early_;  // converted, with the warning of a source that shrank
+  std::vector<int> stopped_;          // rows
   int converted_ = 0;
   bool run_ended_ = false;
   bool stopping_ = false;          // a stop signal cancelled the run

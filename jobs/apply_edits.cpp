@@ -98,7 +98,7 @@ TCopied CopyTrim(const TlvFilesRecord& from, TJobRow& to, const TSourceFacts& to
   span.TrimStart = start;
   span.TrimLength = from.TrimLength > 0 ? from.TrimLength : 0;
   std::string note;
-  if (span.TrimLength > 0 && start + span.TrimLength > duration) {
+  if (span.TrimLength > 0 && span.TrimLength > duration - start) {
     span.TrimLength = 0;
     note = "trim cut at its end (" + FormatTime(duration) + ")";
   }

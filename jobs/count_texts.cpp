@@ -35,6 +35,11 @@ std::string NotConvertedSummary(size_t files) {
          " not converted: see the details.";
 }
 
+std::string EndedEarlySummary(size_t files) {
+  return "Every file was converted, but the source of " + CountText(files, "file") +
+         " ended early: see the details.";
+}
+
 std::string RestoredLine(size_t jobs, size_t missing) {
   std::string line = CountText(jobs, "job") + " restored";
   if (missing == 0) return line + ".";

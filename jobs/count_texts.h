@@ -20,6 +20,8 @@ std::string AddingLine(size_t files);
 std::string ConvertingLine(size_t files);
 // "1 file was not converted: see the details." / "2 files were not converted: …".
 std::string NotConvertedSummary(size_t files);
+// "Every file was converted, but the source of 1 file ended early: see the details."
+std::string EndedEarlySummary(size_t files);
 // "1 job restored." / "3 jobs restored; 1 of their files is missing."
 std::string RestoredLine(size_t jobs, size_t missing);
 // The restore question: "… Restore its job list of 1 file?" and, with missing files,

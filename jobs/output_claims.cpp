@@ -7,49 +7,53 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <utility>
 
 #include "jobs/folder_lock.h"
+#include "jobs/rename_no_replace.h"
 
 namespace kestrel::jobs {
 namespace {
 
-enum class TRename { kDone, kTaken, kFailed };
-
 // Past this many partial files of one destination the folder is full of them.
 constexpr long long kMaxKeptPartials = 100000;
-
-// Renames without ever replacing a file. Where the file system cannot promise that, a
-// hard link does; where it has no links either, the name is checked just before.
-TRename RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return TRename::kDone;
-  if (errno == EEXIST) return TRename::kTaken;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return TRename::kFailed;
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    ::unlink(from.c_str());
-    return TRename::kDone;
-  }
-  if (errno == EEXIST) return TRename::kTaken;
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return TRename::kFailed;
-  bool taken = false;
-  if (!NameTaken(to, taken).empty()) return TRename::kFailed;
-  if (taken) return TRename::kTaken;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? TRename::kDone : TRename::kFailed;
-}
 
 bool StillOurs(const TClaim& claim, struct stat& st) {
   return ::lstat(claim.partial.c_str(), &st) == 0 && st.st_dev == claim.device &&
          st.st_ino == claim.inode;
 }
 
-// Removes the claim's partial file if it is still the one the claim made.
-void RemoveIfOurs(const TClaim& claim) {
-  struct stat st {};
-  if (StillOurs(claim, st)) ::unlink(claim.partial.c_str());
+std::string FileNameOf(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
 }
 
 }  // namespace
+
+void TOutputClaims::Record(const TClaim& claim, TPartState state) const {
+  const auto lock = locks_.find(claim.pattern.folder);
+  if (lock == locks_.end()) return;
+  TPartRecord record;
+  record.state = state;
+  record.device = claim.device;
+  record.inode = claim.inode;
+  record.name = FileNameOf(claim.partial);
+  record.base = claim.pattern.base;
+  record.suffix = claim.pattern.suffix;
+  lock->second->Record(record);
+}
+
+// Removes the claim's partial file if it is still the one the claim made.
+void TOutputClaims::RemoveIfOurs(const TClaim& claim) const {
+  struct stat st {};
+  if (StillOurs(claim, st) && ::unlink(claim.partial.c_str()) == 0)
+    Record(claim, TPartState::kGone);
+}
+
+std::vector<std::string> TOutputClaims::TakeNotes() {
+  return std::exchange(notes_, {});
+}
 
 long long TOutputClaims::WrittenBytes(const TClaim& claim) {
   struct stat st {};
@@ -66,6 +70,9 @@ std::string TOutputClaims::LockFolder(const std::string& folder) {
   if (locks_.contains(folder)) return {};
   auto lock = std::make_unique<TFolderLock>();
   if (std::string error = lock->Acquire(folder); !error.empty()) return error;
+  const TPartSettling& settled = lock->Settled();
+  notes_.insert(notes_.end(), settled.notes.begin(), settled.notes.end());
+  if (settled.removed > 0 || !settled.notes.empty()) cleaned_.insert(folder);
   locks_[folder] = std::move(lock);
   return {};
 }
@@ -93,6 +100,7 @@ std::string TOutputClaims::TryClaim(const std::string& destination, TClaim& clai
   claim.partial = partial;
   claim.device = st.st_dev;
   claim.inode = st.st_ino;
+  Record(claim, TPartState::kWriting);
   open_[partial] = claim;
   return {};
 }
@@ -104,6 +112,12 @@ std::string TOutputClaims::Claim(const TDestPattern& pattern, const std::string&
   std::string candidate = wanted;
   claim = {};
   claim.pattern = pattern;
+  // The name was chosen while files the clean-up removed still held names of the pattern.
+  if (cleaned_.contains(pattern.folder)) {
+    std::string error;
+    candidate = FirstFreeName(pattern, 0, tried, error);
+    if (candidate.empty()) return error;
+  }
   for (;;) {
     if (std::string error = TryClaim(candidate, claim); !error.empty()) return error;
     if (!claim.partial.empty()) return {};
@@ -115,6 +129,19 @@ std::string TOutputClaims::Claim(const TDestPattern& pattern, const std::string&
 }
 
 std::string TOutputClaims::Publish(const TClaim& claim, std::string& published, TPublishAs as) {
+  std::string error = Rename(claim, published, as);
+  if (error.empty() || as != TPublishAs::kComplete) return error;
+  // A whole conversion is never lost to a failed rename: it stays under its partial name,
+  // recorded as finished, and the next run in the folder gives it its name.
+  struct stat st {};
+  if (!StillOurs(claim, st)) return error;
+  open_.erase(claim.partial);
+  Record(claim, TPartState::kFinished);
+  return error + ". The converted file is kept as " + claim.partial +
+         "; the next conversion into this folder gives it its name.";
+}
+
+std::string TOutputClaims::Rename(const TClaim& claim, std::string& published, TPublishAs as) {
   std::set<std::string> tried;
   long long kept_n = 1;  // KeptPartialName's numbering
   std::string target =
@@ -123,10 +150,13 @@ std::string TOutputClaims::Publish(const TClaim& claim, std::string& published, 
     switch (RenameNoReplace(claim.partial, target)) {
       case TRename::kDone:
         open_.erase(claim.partial);
+        Record(claim, TPartState::kGone);
         published = target;
         return {};
-      case TRename::kFailed:
-        return "Cannot rename " + claim.partial + " to " + target + ": " + std::strerror(errno);
+      case TRename::kFailed: {
+        const std::string reason = std::strerror(errno);
+        return "Cannot rename " + claim.partial + " to " + target + ": " + reason;
+      }
       case TRename::kTaken:
         break;
     }
@@ -143,8 +173,8 @@ std::string TOutputClaims::Publish(const TClaim& claim, std::string& published, 
 }
 
 void TOutputClaims::Discard(const TClaim& claim) {
-  RemoveIfOurs(claim);
-  open_.erase(claim.partial);
+  // A finished file kept for the next run is no longer the claim's to remove.
+  if (open_.erase(claim.partial) > 0) RemoveIfOurs(claim);
 }
 
 }  // namespace kestrel::jobs

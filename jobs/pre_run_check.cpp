@@ -38,13 +38,41 @@ std::uint64_t RealFileSize(const std::string& file) {
   return error ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// Microseconds the source lasts at most; 0 when its length is unknown. LengthSec is cut
+// to whole seconds: the second it lost counts.
+std::int64_t SourceLength(const TlvFilesRecord& record) {
+  if (record.LengthSec <= 0) return 0;
+  return (static_cast<std::int64_t>(record.LengthSec) + 1) * 1000000;
+}
+
 // Microseconds the output will last.
 std::int64_t OutputLength(const TPreparedJob& job, const TlvFilesRecord& record) {
-  if (job.output.RecordingTime > 0) return job.output.RecordingTime;
-  // LengthSec is cut to whole seconds: the second it lost counts.
-  const std::int64_t source = (static_cast<std::int64_t>(record.LengthSec) + 1) * 1000000;
+  const std::int64_t source = SourceLength(record);
   const std::int64_t start = std::max<std::int64_t>(0, job.input.StartTime);
-  return std::max<std::int64_t>(0, source - start);
+  const std::int64_t rest = std::max<std::int64_t>(0, source - start);
+  if (job.output.RecordingTime > 0)
+    return source > 0 ? std::min(job.output.RecordingTime, rest) : job.output.RecordingTime;
+  return rest;
+}
+
+// Why the record's trim span cannot be cut from its source; empty when it can (or when
+// the source's length is unknown).
+std::string TrimProblem(const TlvFilesRecord& record) {
+  const std::int64_t source = SourceLength(record);
+  if (source <= 0) return {};
+  const std::int64_t start = std::max<std::int64_t>(0, record.TrimStart);
+  const std::string length = ClockText(source - 1000000);
+  if (start >= source)
+    return "The trim span starts at " + ClockText(start) + ", after the end of the file (" +
+           length + ").";
+  if (record.TrimLength > 0 && record.TrimLength > source - start)
+    return "The trim span (" + ClockText(record.TrimLength) + " from " + ClockText(start) +
+           ") goes past the end of the file (" + length + ").";
+  return {};
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
 std::int64_t AudioRate(const TOutputOptions& output) {
@@ -92,7 +120,9 @@ std::uint64_t EstimatedOutputBytes(const TPreparedJob& job, const TlvFilesRecord
   }
   const double bytes = static_cast<double>(video_rate + AudioRate(job.output)) / 8.0 *
                        static_cast<double>(length_us) / 1e6 * kMargin;
-  return static_cast<std::uint64_t>(bytes) + kContainerBytes;
+  // No real file comes near; a length the source does not tell stays within range.
+  constexpr double kMaxBytes = 1e18;
+  return static_cast<std::uint64_t>(std::min(bytes, kMaxBytes)) + kContainerBytes;
 }
 
 std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,
@@ -118,6 +148,9 @@ std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,
                                 "' is missing from the loaded media libraries."});
     }
 
+    if (std::string trim = TrimProblem(list.Record(job.row)); !trim.empty())
+      problems.push_back({job.row, TRunProblemKind::kTrim, trim});
+
     const std::string natural = job.dest_pattern.Candidate(0);
     if (const auto [it, first] = first_source.emplace(natural, source); !first) {
       problems.push_back({job.row, TRunProblemKind::kNameClash,
@@ -135,7 +168,7 @@ std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,
     const std::uint64_t estimate =
         EstimatedOutputBytes(job, list.Record(job.row), file_size(job.input.FileName));
     std::uint64_t& total = needed[folder];
-    total += estimate;
+    total = SaturatingAdd(total, estimate);
     if (total > state->second.free_bytes) {
       problems.push_back({job.row, TRunProblemKind::kRoom,
                           "Not enough room in " + folder + ": about " + SizeText(estimate) +
@@ -158,6 +191,7 @@ TFixAction FixActionOf(TRunProblemKind kind) {
       return TFixAction::kChooseProfile;
     case TRunProblemKind::kSource:
     case TRunProblemKind::kNameClash:
+    case TRunProblemKind::kTrim:
       break;
   }
   return TFixAction::kShowRow;
@@ -174,6 +208,8 @@ std::string FixAdvice(const TRunProblem& problem) {
       return problem.text + " Remove the file from the list or uncheck it.";
     case TRunProblemKind::kNameClash:
       return problem.text + " Uncheck one of them or convert them in two runs.";
+    case TRunProblemKind::kTrim:
+      return problem.text + " Trim the file again, or uncheck it.";
   }
   return problem.text;
 }

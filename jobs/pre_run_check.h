@@ -15,7 +15,7 @@
 
 namespace kestrel::jobs {
 
-enum class TRunProblemKind { kSource, kFolder, kRoom, kNameClash, kEncoder };
+enum class TRunProblemKind { kSource, kFolder, kRoom, kNameClash, kEncoder, kTrim };
 
 struct TRunProblem {
   int row = -1;
@@ -40,13 +40,16 @@ struct TPreRunProbes {
 TFolderState ReadFolderState(const std::string& folder);
 
 // The size a job's output may reach: its length (the trim span, else the source's rest
-// after the trim start) at the profile's video and audio bit rates, plus a margin. Where
-// the profile names no video bit rate, the source's own average rate stands in.
+// after the trim start, never more than the rest) at the profile's video and audio bit
+// rates, plus a margin. Where the profile names no video bit rate, the source's own
+// average rate stands in.
 std::uint64_t EstimatedOutputBytes(const TPreparedJob& job, const TlvFilesRecord& record,
                                    std::uint64_t source_bytes);
 
 // Every problem of the plan, in row order (a job may have several). The plan's skipped
-// rows (sources that no longer open, unreadable marks) are problems too. Where the outputs
+// rows (sources that no longer open, unreadable marks) are problems too, and so is a trim
+// span that starts or ends past the end of its source (a kept list damaged or edited by
+// hand): that row alone is named, its estimate bounded by its source. Where the outputs
 // of a folder do not all fit, the jobs from the first one that overflows on are named.
 // For two jobs that would both be named base_(new), the later one is named.
 std::vector<TRunProblem> CheckRun(const TRunPlan& plan, const TJobList& list,

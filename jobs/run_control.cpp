@@ -36,6 +36,22 @@ int RunShellCommand(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Why a task that finished left no file to publish.
+std::string NothingWrittenReason(const TClaim& claim, long long bytes) {
+  if (bytes == 0)
+    return "Nothing was written to " + claim.destination +
+           " (the output format writes no file of its own)";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(claim.pattern.folder, ec)) {
+    std::string folder = claim.pattern.folder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return "The output folder " + folder +
+           " disappeared during the conversion; the converted file went with it";
+  }
+  return "The file being written, " + claim.partial +
+         ", was removed or replaced during the conversion";
+}
+
 }  // namespace
 
 std::optional<TThreadPriority> ThreadPriorityOf(int setting) {
@@ -167,6 +183,7 @@ bool TRunControl::Start() {
   left_out_.clear();
   output_files_.clear();
   reached_.clear();
+  sure_read_.clear();
   pending_.reset();
   run_rows_ = list_.CheckedRows();
   for (int row : run_rows_) {
@@ -230,6 +247,7 @@ bool TRunControl::Launch(TRunPlan& plan) {
     if (job.copy.video) copying_video.push_back(static_cast<int>(task_rows_.size()));
     task_rows_.push_back(job.row);
     copy_notes_[job.row] = job.copy_note;
+    sure_read_[job.row] = job.sure_read_us;
   }
   if (task_rows_.empty()) {
     claims_.reset();
@@ -270,6 +288,7 @@ bool TRunControl::ClaimOutputs(TRunPlan& plan) {
     job.output.FileName = claim.partial;
     claims_by_row_[job.row] = claim;
   }
+  for (const std::string& note : claims_->TakeNotes()) Report(kWarningTitle, note);
   return true;
 }
 
@@ -349,12 +368,12 @@ void TRunControl::SettleOutput(int row, TTerminateInfo& info) {
   claims_by_row_.erase(it);
   ReplaceAll(info.ExceptionMsg, claim.partial, claim.destination);
   const bool stopped = !info.Finished && !info.Exception;
-  const bool written = TOutputClaims::WrittenBytes(claim) > 0;
+  const long long bytes = TOutputClaims::WrittenBytes(claim);
+  const bool written = bytes > 0;
   if (info.Finished && !written) {
     info.Finished = false;
     info.Exception = true;
-    info.ExceptionMsg = "Nothing was written to " + claim.destination +
-                        " (the output format writes no file of its own)";
+    info.ExceptionMsg = NothingWrittenReason(claim, bytes);
   }
   if ((info.Finished || stopped) && written) {
     std::string published;
@@ -382,6 +401,10 @@ void TRunControl::OnTaskEnded(const TTerminateInfo& ended) {
                  : cancelled_  ? TJobResult::kStopped
                                : TJobResult::kFailed;
     job.ResultReason.clear();
+    if (job.Result == TJobResult::kConverted) {
+      job.ResultReason = ShortSourceReason(reached_[row].first, sure_read_[row]);
+      if (!job.ResultReason.empty()) job.ProgressText = WithCopyNote(kEndedEarlyProgressText, row);
+    }
     if (job.Result == TJobResult::kStopped && !OutputFile(row).empty()) {
       const auto [reached_us, length_us] = reached_[row];
       job.ResultReason = StoppedReason(reached_us, length_us);

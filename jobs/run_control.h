@@ -51,6 +51,9 @@ TProgressTexts ProgressTextsOf(const TProgressInfo& info, int task_count,
 // The "Progress" column of a stopped job that kept a partial file (its reason says how
 // much of the source the file holds).
 inline constexpr const char* kPartialProgressText = "Partial";
+// The "Progress" column of a converted job whose source ended early (its reason says
+// where: run_report.h, ShortSourceReason).
+inline constexpr const char* kEndedEarlyProgressText = "Ended early";
 
 struct TPostActionCommands {
   std::string open_folder = "xdg-open";
@@ -149,7 +152,9 @@ class TRunControl {
   //
   // Every checked row's result (TJobRow::Result) and progress are cleared at Start; the
   // result is set as its job ends: converted, failed (with its one-line reason), stopped
-  // by a cancel, or skipped.
+  // by a cancel, or skipped. A converted job that read clearly less of its source than
+  // the probe made at Start promised (the source shrank meanwhile) keeps its file, with a
+  // reason that says where the source ended.
   // A failing job does not end the run.
   bool Start();
   // After the problems event: starts the run that was checked, without the rows named in
@@ -227,6 +232,7 @@ class TRunControl {
   std::map<int, std::string> copy_notes_;    // by row
   // By row: the source time its job last reported and the length it expects (us).
   std::map<int, std::pair<std::int64_t, std::int64_t>> reached_;
+  std::map<int, std::int64_t> sure_read_;  // by row: TPreparedJob::sure_read_us
   std::unique_ptr<TOutputClaims> claims_;  // during a run; removes unsettled outputs
 
   TFFmpegTasks tasks_;  // last: freed first, while everything its handlers use is there

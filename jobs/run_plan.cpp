@@ -71,9 +71,17 @@ TSourceProbe LoadSourceWithAVProbe(const std::string& file_name) {
   source.error = facts.error;
   source.file_name = facts.file_name;
   source.format_name = facts.format_name;
+  source.sure_length_us = facts.sure_length_us;
   source.video = facts.video;
   source.streams = facts.streams;
   return source;
+}
+
+std::int64_t SureReadLength(std::int64_t sure_length_us, const TlvFilesRecord& record) {
+  if (sure_length_us <= 0) return -1;
+  const std::int64_t rest = sure_length_us - std::max<std::int64_t>(record.TrimStart, 0);
+  if (rest <= 0) return -1;
+  return record.TrimLength > 0 ? std::min(rest, record.TrimLength) : rest;
 }
 
 std::vector<int> TRunPlan::TaskRows() const {
@@ -153,6 +161,7 @@ TRunPlan PrepareRun(TJobList& list, const TRunInputs& inputs) {
       return plan;
     }
     if (record.TrimLength > 0) job.output.RecordingTime = record.TrimLength;
+    job.sure_read_us = SureReadLength(source.sure_length_us, record);
     job.output.CustomHook = true;
     if (copy_when_fits) ChooseCopies(source, record, inputs.find_keyframe, job);
     plan.jobs.push_back(std::move(job));

@@ -26,6 +26,7 @@ struct TSourceProbe {
   std::string format_name;  // the detected container, forced on the input
   TSourceVideo video;
   TCopySource streams;
+  std::int64_t sure_length_us = -1;  // source_facts.h
 };
 using TSourceLoader = std::function<TSourceProbe(const std::string& file_name)>;
 // The time (microseconds from the start) of the video keyframe at or before a point.
@@ -44,7 +45,14 @@ struct TPreparedJob {
   TOutputOptions output;
   TCopyChoice copy;       // the streams copied as they are (when the settings ask for it)
   std::string copy_note;  // what the row says of them; empty when nothing is copied
+  // How much of the source the job reads for sure (the trim span, or the rest of the
+  // source after the trim start), from the probe made when the run was prepared; -1
+  // when that cannot be known.
+  std::int64_t sure_read_us = -1;
 };
+
+// sure_read_us of a job: from the source's sure length and the record's trim span.
+std::int64_t SureReadLength(std::int64_t sure_length_us, const TlvFilesRecord& record);
 
 struct TSkippedJob {
   int row = -1;

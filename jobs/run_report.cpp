@@ -48,6 +48,15 @@ std::string StoppedReason(std::int64_t reached_us, std::int64_t length_us) {
   return text + " \u2014 kept as partial file";
 }
 
+std::string ShortSourceReason(std::int64_t reached_us, std::int64_t promised_us) {
+  constexpr std::int64_t kMinMarginUs = 2'000'000;
+  if (promised_us <= 0) return {};
+  const std::int64_t margin = std::max(kMinMarginUs, promised_us / 20);
+  if (promised_us - std::max<std::int64_t>(reached_us, 0) <= margin) return {};
+  return "The source ended at " + ClockText(reached_us) + " of " + ClockText(promised_us) +
+         "; the file holds only what was read";
+}
+
 std::string OneLineReason(const std::string& text) {
   constexpr const char* kBlanks = " \t\r";
   size_t start = 0;
@@ -89,10 +98,11 @@ std::string ResultCounts(const std::vector<TReportLine>& lines) {
 }
 
 bool WorthReporting(const std::vector<TReportLine>& lines) {
-  const bool kept_partial = std::any_of(lines.begin(), lines.end(), [](const TReportLine& line) {
-    return line.result == TJobResult::kStopped && !line.reason.empty();
+  const bool said_more = std::any_of(lines.begin(), lines.end(), [](const TReportLine& line) {
+    return (line.result == TJobResult::kStopped || line.result == TJobResult::kConverted) &&
+           !line.reason.empty();
   });
-  return kept_partial || Has(lines, TJobResult::kFailed) || Has(lines, TJobResult::kSkipped);
+  return said_more || Has(lines, TJobResult::kFailed) || Has(lines, TJobResult::kSkipped);
 }
 
 bool AnyFailed(const std::vector<TReportLine>& lines) {

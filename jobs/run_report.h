@@ -22,6 +22,12 @@ std::string ClockText(std::int64_t us);
 // not known).
 std::string StoppedReason(std::int64_t reached_us, std::int64_t length_us);
 
+// The warning of a job that converted to the end of its source when the source ended
+// clearly before the length its probe promised (it shrank during the run): "The source
+// ended at 0:00:19 of 0:00:40; ...". Empty when the job read all it should, give or take
+// the looseness of durations (max(2 s, 5 %)), or when the promise is unknown (<= 0).
+std::string ShortSourceReason(std::int64_t reached_us, std::int64_t promised_us);
+
 struct TReportLine {
   int row = -1;
   std::string source;  // the row's caption
@@ -34,9 +40,10 @@ std::vector<TReportLine> ReportLines(const TJobList& list, const std::vector<int
 // "3 converted, 1 failed": the results that occur, in the order converted, failed,
 // stopped, skipped.
 std::string ResultCounts(const std::vector<TReportLine>& lines);
-// A run is worth a report when some job failed or was skipped, or a stopped job kept a
-// partial file (its reason says how much it holds); a run that converted everything, or
-// that the user cancelled before anything was kept, is not.
+// A run is worth a report when some job failed or was skipped, a stopped job kept a
+// partial file (its reason says how much it holds), or a converted job's source ended
+// early (its reason says so); a run that converted everything, or that the user
+// cancelled before anything was kept, is not.
 bool WorthReporting(const std::vector<TReportLine>& lines);
 bool AnyFailed(const std::vector<TReportLine>& lines);
 

@@ -108,6 +108,20 @@ TCopySource CopySourceOf(TCustomAVProbe& probe, const TFileStreamInfo& file) {
   return source;
 }
 
+std::int64_t SureLength(TCustomAVProbe& probe, const TFileStreamInfo& file) {
+  if (file.DurationGuessed || file.Duration <= 0) return -1;
+  std::int64_t length = file.Duration;
+  TVideoStreamInfo video;
+  if (probe.VideoStreamCount() > 0 &&
+      probe.GetVideoStreamInfo(probe.FirstVideoStreamIndex(), video) && video.DurationUS > 0)
+    length = std::min(length, video.DurationUS);
+  TAudioStreamInfo audio;
+  if (probe.AudioStreamCount() > 0 &&
+      probe.GetAudioStreamInfo(probe.FirstAudioStreamIndex(), audio) && audio.DurationUS > 0)
+    length = std::min(length, audio.DurationUS);
+  return length;
+}
+
 TSourceFacts ReadWithProbe(const std::string& file_name) {
   TSourceFacts facts;
   if (!LibsLoaded(kProbeLibs) && !LoadLibs(kProbeLibs)) {
@@ -124,6 +138,7 @@ TSourceFacts ReadWithProbe(const std::string& file_name) {
   probe.GetFileStreamInfo(info);
   facts.ok = true;
   facts.duration_us = info.Duration;
+  facts.sure_length_us = SureLength(probe, info);
   facts.file_name = probe.FileName();
   facts.format_name = probe.FormatName();
   facts.video = SourceVideoOf(probe);

@@ -17,8 +17,12 @@ struct TSourceFacts {
   bool ok = false;
   std::string error;              // why the file cannot be read (when !ok)
   std::int64_t duration_us = -1;  // -1 when the container does not know it
-  std::string file_name;          // as the probe reports it
-  std::string format_name;        // the detected container
+  // How far reading the whole file goes for sure: the container's duration, or the
+  // shortest of its first video and audio streams' where they say less; -1 when the
+  // duration is unknown or only a guess from the bit rate.
+  std::int64_t sure_length_us = -1;
+  std::string file_name;    // as the probe reports it
+  std::string format_name;  // the detected container
   TSourceVideo video;
   TCopySource streams;  // what copying a stream as it is depends on
 };

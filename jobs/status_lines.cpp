@@ -38,6 +38,10 @@ std::string NotAddedDetails(const std::vector<TAddSkip>& skipped) {
   return details;
 }
 
+std::string EndedEarlyLine(const std::string& source, const std::string& reason) {
+  return "Converted from a source that ended early: " + NameOf(source) + " (" + reason + ")";
+}
+
 std::string NotConvertedLine(const std::string& source, const std::string& reason) {
   std::string line = "Not converted: " + NameOf(source);
   if (!reason.empty()) line += " (" + reason + ")";

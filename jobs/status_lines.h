@@ -17,5 +17,7 @@ std::string NotAddedDetails(const std::vector<TAddSkip>& skipped);
 
 // "Not converted: clip.avi (reason)".
 std::string NotConvertedLine(const std::string& source, const std::string& reason);
+// "Converted from a source that ended early: clip.avi (reason)".
+std::string EndedEarlyLine(const std::string& source, const std::string& reason);
 
 }  // namespace kestrel::jobs

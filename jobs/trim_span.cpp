@@ -21,7 +21,10 @@ void TTrimEditor::Open(std::int64_t duration_us) {
 
 void TTrimEditor::Load(const TlvFilesRecord& record) {
   start_us_ = record.TrimStart >= 0 ? record.TrimStart : 0;
-  end_us_ = record.TrimLength > 0 ? start_us_ + record.TrimLength : duration_us_;
+  // A span past any real length (a damaged kept list) ends at the latest time there is.
+  end_us_ = record.TrimLength <= 0                      ? duration_us_
+            : record.TrimLength > INT64_MAX - start_us_ ? INT64_MAX
+                                                        : start_us_ + record.TrimLength;
 }
 
 bool TTrimEditor::SetStart(std::int64_t position_us) {

@@ -11,6 +11,9 @@ namespace kestrel {
 struct TFileStreamInfo {
   std::int64_t StartTime = -1;
   std::int64_t Duration = -1;
+  // The duration is only a guess from the file's size and bit rate (a stream without an
+  // index or header that says it, such as some variable-rate MP3 files).
+  bool DurationGuessed = false;
   std::int32_t BitRate = -1;    // bit/s, 0 when the container does not know it
   std::int64_t TimeStamp = -1;  // creation time, seconds since 1970-01-01 UTC, 0 when absent
   std::int32_t Year = -1;       // 0 when absent

@@ -79,6 +79,7 @@ bool TCustomAVProbe::GetFileStreamInfo(TFileStreamInfo& info) {
   const AVFormatContext* context = context_;
   info.StartTime = KnownOrMinusOne(context->start_time);
   info.Duration = KnownOrMinusOne(context->duration);
+  info.DurationGuessed = context->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
   info.BitRate = ClampToInt32(context->bit_rate);
   info.TimeStamp = CreationTime(context->metadata);
   const std::string year = Tag(context->metadata, "year");

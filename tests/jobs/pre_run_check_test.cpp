@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "jobs/queue_state.h"
 #include "tests/jobs/jobs_test_files.h"
 
 namespace kestrel::jobs {
@@ -125,6 +126,44 @@ TEST_F(PreRunCheckTest, EachKindOfProblemNamesItsRows) {
       EXPECT_EQ(problem.text.find('\n'), std::string::npos) << problem.text;
     }
     EXPECT_EQ(rows, c.rows);
+  }
+}
+
+// A kept job list, damaged or edited by hand, restored with an absurd trim on one row: the
+// check names that row alone, for its trim; the room the others need is not blamed on it.
+TEST_F(PreRunCheckTest, AbsurdTrimOfARestoredRowNamesThatRowAlone) {
+  const struct {
+    const char* line;  // replaces the first row's "TrimLength=0"
+    const char* text;
+  } cases[] = {
+      {"TrimLength=9000000000000000000",
+       "The trim span (2500000000:00:00 from 0:00:00) goes past the end of the file (0:00:10)."},
+      {"TrimLength=0\nTrimStart=9223372036854775807",
+       "The trim span starts at 2562047788:00:54, after the end of the file (0:00:10)."},
+      {"TrimLength=9223372036854775807\nTrimStart=5000000",
+       "The trim span (2562047788:00:54 from 0:00:05) goes past the end of the file (0:00:10)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    list_.Clear();
+    Plan({"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"});
+    std::string text = QueueStateText(list_, 3);
+    const size_t at = text.find("TrimLength=0\n");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string("TrimLength=0").size(), c.line);
+    TQueueParse parsed = ParseQueueState(text);
+    ASSERT_TRUE(parsed.state) << parsed.error;
+    list_.Restore(std::move(parsed.state->rows), 0);
+
+    TPreRunProbes probes = Roomy();
+    probes.folder_state = [](const std::string&) { return TFolderState{"", 20 * kMiB}; };
+    const std::vector<TRunProblem> problems =
+        CheckRun(PrepareRun(list_, {settings_, catalogue_, FakeSource, {}}), list_, probes);
+    ASSERT_EQ(problems.size(), 1u) << problems.back().text;
+    EXPECT_EQ(problems[0].row, 0);
+    EXPECT_EQ(problems[0].kind, TRunProblemKind::kTrim);
+    EXPECT_EQ(problems[0].text, c.text);
+    EXPECT_EQ(FixActionOf(problems[0].kind), TFixAction::kShowRow);
   }
 }
 

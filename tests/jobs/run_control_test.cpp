@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "jobs/job_commands.h"
+#include "jobs/run_report.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 #include "tests/jobs/jobs_test_files.h"
@@ -244,6 +245,68 @@ TEST_F(RunControlTest, CancelKeepsAPartialFileAndRunsNoPostAction) {
   // The job that had not begun leaves no file and says nothing of one.
   EXPECT_EQ(control_->OutputFile(1), "");
   EXPECT_EQ(list_.Row(1).ResultReason, "");
+}
+
+// A source cut short after the run probed it (truncated while the run goes on) converts
+// what is left, and its row says where it ended. A source whose length was only a guess
+// (a variable-rate MP3 without a header: 25 s guessed for 20 s) and a whole one convert
+// without a word.
+TEST_F(RunControlTest, SourceThatShrankDuringTheRunEndsWithAWarning) {
+  const std::string shrinking = folder_ + "/shrinking.avi";
+  std::filesystem::copy_file(
+      test::MakeFixture("run_40s.avi",
+                        "-f lavfi -i testsrc=size=64x48:rate=10:duration=40 "
+                        "-f lavfi -i sine=frequency=440:duration=40 -c:v mpeg4 -c:a mp2"),
+      shrinking);
+  const std::string guessed = test::MakeFixture(
+      "run_vbr_no_header.mp3",
+      "-f lavfi -i sine=frequency=300:duration=10 -f lavfi -i anoisesrc=d=10:a=0.5 "
+      "-filter_complex \"[0][1]concat=n=2:v=0:a=1\" -c:a libmp3lame -q:a 6 -write_xing 0");
+  AddFiles({shrinking, guessed, ShortClip("run_a.avi")});
+  // The run's own probe reads the whole file; the cut comes before the task reads it.
+  control_->SetSourceLoader([&](const std::string& file) {
+    TSourceProbe probe = LoadSourceWithAVProbe(file);
+    if (std::filesystem::path(file).filename() == "shrinking.avi")
+      std::filesystem::resize_file(file, std::filesystem::file_size(file) * 48 / 100);
+    return probe;
+  });
+  ASSERT_TRUE(control_->Start()) << control_->LastErrMsg();
+  ASSERT_TRUE(WaitForRunEnd());
+
+  ASSERT_EQ(ended_.size(), 3u);
+  for (const auto& [row, info] : ended_) EXPECT_TRUE(info.Finished) << row << info.ExceptionMsg;
+  const TJobRow& cut = list_.Row(0);
+  EXPECT_EQ(cut.Result, TJobResult::kConverted);
+  EXPECT_EQ(cut.ResultReason,
+            "The source ended at 0:00:19 of 0:00:40; the file holds only what was read");
+  EXPECT_EQ(cut.ProgressText, kEndedEarlyProgressText);
+  EXPECT_NEAR(std::stod(test::Ffprobe(control_->OutputFile(0))["format.duration"]), 19.3, 0.5);
+  for (int row : {1, 2}) {
+    EXPECT_EQ(list_.Row(row).Result, TJobResult::kConverted) << row;
+    EXPECT_EQ(list_.Row(row).ResultReason, "") << row;
+    EXPECT_EQ(list_.Row(row).ProgressText, "100%") << row;
+  }
+  EXPECT_TRUE(WorthReporting(ReportLines(list_, control_->RunRows())));
+}
+
+// The output folder removed while a job writes into it: the job fails, naming the folder.
+TEST_F(RunControlTest, OutputFolderRemovedDuringTheRunIsNamed) {
+  AddFiles({test::MakeFixture("run_long.avi",
+                              "-f lavfi -i testsrc=size=64x48:rate=25:duration=120 "
+                              "-f lavfi -i sine=frequency=440:duration=120 -c:v mpeg4 -c:a mp2")});
+  control_->Tasks().SetProgressInterval(100);
+  ASSERT_TRUE(control_->Start()) << control_->LastErrMsg();
+  main_thread_.RunUntil([this] { return !progress_rows_.empty() || run_ends_ > 0; });
+  ASSERT_EQ(run_ends_, 0) << "the job ended before the folder could be removed";
+  std::filesystem::remove_all(folder_ + "/out");
+  ASSERT_TRUE(WaitForRunEnd());
+
+  ASSERT_EQ(ended_.size(), 1u);
+  EXPECT_FALSE(ended_[0].second.Finished);
+  EXPECT_EQ(list_.Row(0).Result, TJobResult::kFailed);
+  EXPECT_EQ(list_.Row(0).ResultReason,
+            "The output folder " + folder_ +
+                "/out disappeared during the conversion; the converted file went with it");
 }
 
 TEST_F(RunControlTest, LastJobOpensTheFolderThenShutsDown) {

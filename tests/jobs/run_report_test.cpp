@@ -72,5 +72,32 @@ TEST(RunReport, StoppedJobsSayWhatTheyKept) {
   EXPECT_TRUE(WorthReporting({nothing_kept, kept}));
 }
 
+// Only a clear shortfall warns: durations are loose by a second or two, and by a few per
+// cent on long files.
+TEST(RunReport, SourceThatEndedEarlyIsToldOnlyWhenClearlyShort) {
+  const struct {
+    std::int64_t reached_us, promised_us;
+    const char* reason;
+  } cases[] = {
+      {19'400'000, 40'000'000,
+       "The source ended at 0:00:19 of 0:00:40; the file holds only what was read"},
+      {0, 40'000'000, "The source ended at 0:00:00 of 0:00:40; the file holds only what was read"},
+      {38'100'000, 40'000'000, ""},        // within 2 s
+      {40'500'000, 40'000'000, ""},        // longer than promised
+      {3'430'000'000, 3'600'000'000, ""},  // within 5 % of an hour
+      {3'000'000'000, 3'600'000'000,
+       "The source ended at 0:50:00 of 1:00:00; the file holds only what was read"},
+      {1'000'000, 0, ""},  // nothing was promised
+      {1'000'000, -1, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShortSourceReason(c.reached_us, c.promised_us), c.reason)
+        << c.reached_us << " of " << c.promised_us;
+  const TReportLine whole{0, "a.avi", TJobResult::kConverted, ""};
+  const TReportLine shrunk{1, "b.avi", TJobResult::kConverted, ShortSourceReason(1, 40'000'000)};
+  EXPECT_FALSE(WorthReporting({whole}));
+  EXPECT_TRUE(WorthReporting({whole, shrunk}));
+}
+
 }  // namespace
 }  // namespace kestrel::jobs

@@ -79,6 +79,40 @@ TEST(SourceFactsTest, SidewaysStoredVideoGivesTheUprightSize) {
   }
 }
 
+// How far a whole read goes for sure: the shortest stream where streams differ, nothing
+// where the length is a guess from the bit rate (a variable-rate MP3 without a header
+// that says its length: the guess is 25 s for 20 s of sound).
+TEST(SourceFactsTest, SureLengthIsTheShortestStreamAndNoGuess) {
+  const struct {
+    const char* name;
+    const char* args;
+    std::int64_t sure_us;  // -1: none
+  } cases[] = {
+      {"facts_plain.avi",
+       "-f lavfi -i testsrc=size=64x48:rate=10:duration=4 -f lavfi -i sine=duration=4 "
+       "-c:v mpeg4 -c:a mp2",
+       4'000'000},
+      {"facts_unequal.avi",
+       "-f lavfi -i testsrc=size=64x48:rate=10:duration=5 -f lavfi -i sine=duration=3 "
+       "-c:v mpeg4 -c:a mp2",
+       3'000'000},
+      {"facts_vbr_no_header.mp3",
+       "-f lavfi -i sine=frequency=300:duration=10 -f lavfi -i anoisesrc=d=10:a=0.5 "
+       "-filter_complex \"[0][1]concat=n=2:v=0:a=1\" -c:a libmp3lame -q:a 6 -write_xing 0",
+       -1},
+  };
+  for (const auto& c : cases) {
+    const TSourceFacts facts = ProbeSourceFacts(test::MakeFixture(c.name, c.args));
+    ASSERT_TRUE(facts.ok) << c.name << ": " << facts.error;
+    if (c.sure_us < 0) {
+      EXPECT_EQ(facts.sure_length_us, -1) << c.name;
+      EXPECT_GT(facts.duration_us, 22'000'000) << c.name << ": the guess is too long";
+    } else {
+      EXPECT_NEAR(facts.sure_length_us, c.sure_us, 100'000) << c.name;
+    }
+  }
+}
+
 TEST(SourceFactsTest, FailureIsNotKept) {
   const std::string file = test::FreshTestFolder() + "/late.avi";
   std::ofstream(file) << "not a media file";

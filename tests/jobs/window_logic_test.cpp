@@ -234,6 +234,9 @@ TEST(StatusLines, NotAddedSaysHowManyAndWhich) {
                              {"/c/list.avi", "/c/list.avi: is not a media file"}}),
             "/a/bad.avi: Invalid data\n/b: cannot be opened\n/c/list.avi: is not a media file");
   EXPECT_EQ(NotConvertedLine("/x/clip.avi", "disk full"), "Not converted: clip.avi (disk full)");
+  EXPECT_EQ(EndedEarlyLine("/x/clip.avi", "The source ended at 0:00:19 of 0:00:40"),
+            "Converted from a source that ended early: clip.avi (The source ended at 0:00:19 of "
+            "0:00:40)");
 }
 
 // Counted sentences agree with their count (one of a thing is singular, none and many are
@@ -249,6 +252,10 @@ TEST(CountTexts, SentencesAgreeWithTheirCount) {
       {AddingLine(1), "Adding 1 file…"},
       {NotConvertedSummary(1), "1 file was not converted: see the details."},
       {NotConvertedSummary(3), "3 files were not converted: see the details."},
+      {EndedEarlySummary(1),
+       "Every file was converted, but the source of 1 file ended early: see the details."},
+      {EndedEarlySummary(2),
+       "Every file was converted, but the source of 2 files ended early: see the details."},
       {RestoredLine(1, 0), "1 job restored."},
       {RestoredLine(1, 1), "1 job restored; its file is missing."},
       {RestoredLine(4, 4), "4 jobs restored; all their files are missing."},

@@ -177,7 +177,13 @@ void MainWindow::OnRunEnded() {
   const std::vector<jobs::TReportLine> lines = jobs::ReportLines(jobs_, run_->RunRows());
   QString details;
   int not_converted = 0;
+  int ended_early = 0;  // converted, with a reason: the source shrank during the run
   for (const jobs::TReportLine& line : lines) {
+    if (line.result == jobs::TJobResult::kConverted && !line.reason.empty()) {
+      ++ended_early;
+      details += QString::fromStdString(jobs::EndedEarlyLine(line.source, line.reason)) +
+                 QLatin1Char('\n');
+    }
     if (line.result != jobs::TJobResult::kFailed && line.result != jobs::TJobResult::kSkipped)
       continue;
     ++not_converted;
@@ -186,6 +192,9 @@ void MainWindow::OnRunEnded() {
   }
   if (run_->Cancelled()) {
     SetStatus(QStringLiteral("The conversion was cancelled."), details.trimmed());
+  } else if (not_converted == 0 && ended_early > 0) {
+    SetStatus(QString::fromStdString(jobs::EndedEarlySummary(static_cast<size_t>(ended_early))),
+              details.trimmed());
   } else if (not_converted == 0) {
     SetStatus(QStringLiteral("Every file was converted."));
   } else {
