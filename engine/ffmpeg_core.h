@@ -130,6 +130,10 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void Resume();
   bool Paused() const { return paused_.load(); }
 
+  // Joins the threads of a task that has reported its end (called from another thread):
+  // a thread that ended but was never joined keeps tens of kilobytes of its stack.
+  void JoinEndedThreads();
+
   bool Running() const { return running_.load(); }
   bool Finished() const { return finished_.load(); }
   bool Terminated() const { return terminated_.load(); }

@@ -24,6 +24,9 @@ class TFFmpegOptions {
 
   // Restores every default and fresh generic option contexts (the task reset).
   void ResetOptions();
+  // Frees the generic option contexts and forgets what they accepted; the pending state
+  // (verbosity and the like) stays. For a task that waits: ResetOptions makes them again.
+  void ReleaseGenericOptions() { generic_.Release(); }
 
   // The dispatcher: one of the engine's option names, else SetAVOption (result ignored).
   void SetOption(const std::string& name, const std::string& value);
