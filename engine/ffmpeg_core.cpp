@@ -63,8 +63,8 @@ void TCustomFFmpeg::CleanUp() {
   ReleaseFrameHooks(frame_hooks_);
 }
 
-int TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& args) {
-  return kestrel::AddFrameHook(frame_hooks_, args);
+int TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& args, std::string& reason) {
+  return kestrel::AddFrameHook(frame_hooks_, args, &reason);
 }
 
 void TCustomFFmpeg::CloseFiles() {

@@ -151,7 +151,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
   std::vector<AVRational> OpenedInputVideoRates() const override;
   int OutputFileCount() const override;
   void NewStream(AVMediaType type) override;
-  int AddFrameHook(const std::vector<std::string>& args) override;
+  int AddFrameHook(const std::vector<std::string>& args, std::string& reason) override;
 
  private:
   friend struct TEngineFiles;  // the setup and loop code in the engine's own sources

@@ -70,8 +70,8 @@ class TFFmpegOptions {
   virtual int OutputFileCount() const { return 0; }
   // Adds one stream of that kind to the last opened output file.
   virtual void NewStream(AVMediaType type);
-  // Loads a frame-hook plug-in with its arguments; 0 on success.
-  virtual int AddFrameHook(const std::vector<std::string>& args);
+  // Loads a frame-hook plug-in with its arguments; 0 on success, else the reason in `reason`.
+  virtual int AddFrameHook(const std::vector<std::string>& args, std::string& reason);
   // Folder of the executable, with a trailing "/" ("vstats" file names).
   virtual std::string ExecutableFolder() const;
 
