@@ -12,6 +12,7 @@
 #include "engine/stream_setup.h"
 #include "engine/task_thread_priority.h"
 #include "engine/transcode.h"
+#include "medialib/free_memory.h"
 
 namespace kestrel {
 
@@ -62,8 +63,8 @@ void TCustomFFmpeg::CleanUp() {
   ReleaseFrameHooks(frame_hooks_);
 }
 
-int TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& args) {
-  return kestrel::AddFrameHook(frame_hooks_, args);
+int TCustomFFmpeg::AddFrameHook(const std::vector<std::string>& args, std::string& reason) {
+  return kestrel::AddFrameHook(frame_hooks_, args, &reason);
 }
 
 void TCustomFFmpeg::CloseFiles() {
@@ -149,6 +150,9 @@ void TCustomFFmpeg::RunTask() {
   } catch (const std::exception& e) {
     Log(AV_LOG_QUIET, e.what());
   }
+  // A task that ended keeps its records, not its option contexts nor its buffers.
+  ReleaseGenericOptions();
+  ReturnFreeMemory();
   ReportTermination();
 }
 
@@ -198,6 +202,12 @@ void TCustomFFmpeg::Stop(bool wait) {
     }
   }
   lock.unlock();
+  for (std::thread* thread : {&worker_, &terminate_thread_})
+    if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) thread->join();
+}
+
+void TCustomFFmpeg::JoinEndedThreads() {
+  if (!terminated_.load()) return;
   for (std::thread* thread : {&worker_, &terminate_thread_})
     if (thread->joinable() && thread->get_id() != std::this_thread::get_id()) thread->join();
 }

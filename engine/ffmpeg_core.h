@@ -130,6 +130,10 @@ class TCustomFFmpeg : public TFFmpegOptions {
   void Resume();
   bool Paused() const { return paused_.load(); }
 
+  // Joins the threads of a task that has reported its end (called from another thread):
+  // a thread that ended but was never joined keeps tens of kilobytes of its stack.
+  void JoinEndedThreads();
+
   bool Running() const { return running_.load(); }
   bool Finished() const { return finished_.load(); }
   bool Terminated() const { return terminated_.load(); }
@@ -147,7 +151,7 @@ class TCustomFFmpeg : public TFFmpegOptions {
   std::vector<AVRational> OpenedInputVideoRates() const override;
   int OutputFileCount() const override;
   void NewStream(AVMediaType type) override;
-  int AddFrameHook(const std::vector<std::string>& args) override;
+  int AddFrameHook(const std::vector<std::string>& args, std::string& reason) override;
 
  private:
   friend struct TEngineFiles;  // the setup and loop code in the engine's own sources

@@ -163,7 +163,10 @@ void TFFmpegOptions::AddHook(const std::string& value) {
     if (end > start) args.push_back(value.substr(start, end - start));
     start = end + 1;
   }
-  if (AddFrameHook(args) != 0) throw FFmpegException("Failed to add video hook function: " + value);
+  std::string reason;
+  if (AddFrameHook(args, reason) != 0)
+    throw FFmpegException("Failed to add video hook function: " + value +
+                          (reason.empty() ? "" : " (" + reason + ")"));
   state_.using_vhook = true;
 }
 
@@ -174,7 +177,8 @@ void TFFmpegOptions::AddStream(AVMediaType type) {
 
 void TFFmpegOptions::NewStream(AVMediaType) {}
 
-int TFFmpegOptions::AddFrameHook(const std::vector<std::string>&) {
+int TFFmpegOptions::AddFrameHook(const std::vector<std::string>&, std::string& reason) {
+  reason = "this engine takes no plug-ins";
   return -1;
 }
 

@@ -24,6 +24,9 @@ class TFFmpegOptions {
 
   // Restores every default and fresh generic option contexts (the task reset).
   void ResetOptions();
+  // Frees the generic option contexts and forgets what they accepted; the pending state
+  // (verbosity and the like) stays. For a task that waits: ResetOptions makes them again.
+  void ReleaseGenericOptions() { generic_.Release(); }
 
   // The dispatcher: one of the engine's option names, else SetAVOption (result ignored).
   void SetOption(const std::string& name, const std::string& value);
@@ -67,8 +70,8 @@ class TFFmpegOptions {
   virtual int OutputFileCount() const { return 0; }
   // Adds one stream of that kind to the last opened output file.
   virtual void NewStream(AVMediaType type);
-  // Loads a frame-hook plug-in with its arguments; 0 on success.
-  virtual int AddFrameHook(const std::vector<std::string>& args);
+  // Loads a frame-hook plug-in with its arguments; 0 on success, else the reason in `reason`.
+  virtual int AddFrameHook(const std::vector<std::string>& args, std::string& reason);
   // Folder of the executable, with a trailing "/" ("vstats" file names).
   virtual std::string ExecutableFolder() const;
 

@@ -4,6 +4,7 @@
 
 #include "engine/option_values.h"
 #include "engine/task_option_plan.h"
+#include "medialib/free_memory.h"
 #include "medialib/library_loader.h"
 #include "medialib/main_thread.h"
 
@@ -21,6 +22,9 @@ TFFmpeg::~TFFmpeg() {
 void TFFmpeg::Park() {
   for (auto& probe : probes_) probe.reset();
   CloseFiles();
+  // The option contexts (codec, muxer and scaler stand-ins, about 100 kB) are made again
+  // with the files: a task that waits holds its records only.
+  ReleaseGenericOptions();
   parked = true;
 }
 
@@ -96,7 +100,8 @@ int TCustomFFmpegTasks::AddTask(const std::string& file_name, const TInputOption
   try {
     ConfigureNewTask(*task, record ? &*record : nullptr);
     const int input_index = task->InputFileCount();
-    if (input_index < kMaxInputFiles) task->input_records[input_index] = record;
+    if (input_index < kMaxInputFiles && record)
+      task->input_records[input_index] = std::make_unique<TInputOptions>(*record);
     task->input_name = name;
     if (!task->OpenInputFile(name)) {
       last_err_msg_ = task->LastErrMsg();
@@ -161,7 +166,8 @@ void TCustomFFmpegTasks::OpenOutput(TFFmpeg& task, const std::string& file_name,
   std::string name = file_name;
   bool join = false;
   if (options) {
-    TOutputOptions& record = task.output_records[output_index].emplace(*options);
+    TOutputOptions& record =
+        *(task.output_records[output_index] = std::make_unique<TOutputOptions>(*options));
     if (record.FileName.empty()) record.FileName = file_name;
     name = record.FileName;
     join = record.Join;
@@ -195,10 +201,12 @@ void TCustomFFmpegTasks::ClearTasks() {
     threaded_ = false;
     run_active_ = false;
     reported_.clear();
+    ended_unjoined_.clear();  // the tasks' own destructors join them
   }
   tasks_.clear();
   last_err_msg_.clear();
   working_ = false;
+  ReturnFreeMemory();
 }
 
 TAVProbe* TCustomFFmpegTasks::TaskProbe(int task_index, int file_index) {
@@ -209,8 +217,16 @@ TAVProbe* TCustomFFmpegTasks::TaskProbe(int task_index, int file_index) {
 
 // Only tasks that wait (no run is going on while tasks are added) are parked.
 void TCustomFFmpegTasks::ParkWaitingTasks() {
-  for (size_t i = kOpenTaskBudget; i < tasks_.size(); ++i)
-    if (!tasks_[i]->parked) tasks_[i]->Park();
+  for (size_t i = kOpenTaskBudget; i < tasks_.size(); ++i) {
+    if (tasks_[i]->parked) continue;
+    tasks_[i]->Park();
+    // Opening and closing each file leaves its buffers free but scattered between the
+    // records that stay; handed back now and then, they never add up.
+    if (++parked_since_return_ >= kParksPerMemoryReturn) {
+      parked_since_return_ = 0;
+      ReturnFreeMemory();
+    }
+  }
 }
 
 // Opens the task's input and outputs again with the records it was given, keeping the
@@ -218,14 +234,22 @@ void TCustomFFmpegTasks::ParkWaitingTasks() {
 std::string TCustomFFmpegTasks::Reopen(TFFmpeg& task) {
   const int verbose = task.Verbose();
   const int preview_flags = task.PreviewFlags();
-  const std::optional<TInputOptions> input = task.input_records[0];
-  const auto outputs = task.output_records;
+  // Copies: the records stay with the task should the opening fail.
+  std::optional<TInputOptions> input;
+  if (task.input_records[0]) input = *task.input_records[0];
+  std::vector<std::optional<TOutputOptions>> outputs;
+  for (size_t i = 0; i < task.output_names.size(); ++i) {
+    if (const auto& record = task.output_records[i])
+      outputs.emplace_back(*record);
+    else
+      outputs.emplace_back();
+  }
   try {
     task.Reset();
     task.SetVerbose(verbose);
     task.SetPreviewFlags(preview_flags);
     if (input) ApplyOptionCalls(task, PlanInputOptions(*input));
-    task.input_records[0] = input;
+    if (input) task.input_records[0] = std::make_unique<TInputOptions>(*input);
     if (!task.OpenInputFile(task.input_name)) return task.LastErrMsg();
     for (size_t i = 0; i < task.output_names.size(); ++i)
       OpenOutput(task, task.output_names[i], outputs[i] ? &*outputs[i] : nullptr);

@@ -48,8 +48,10 @@ class TFFmpeg : public TCustomFFmpeg {
   // Closes the files of a task that waits for its turn (CloseFiles); its probes go.
   void Park();
 
-  std::array<std::optional<TInputOptions>, kMaxInputFiles> input_records;
-  std::array<std::optional<TOutputOptions>, kMaxOutputFiles> output_records;
+  // Held apart from the task (a record is about 1 kB): a task that waits costs only the
+  // records of the files it opened.
+  std::array<std::unique_ptr<TInputOptions>, kMaxInputFiles> input_records;
+  std::array<std::unique_ptr<TOutputOptions>, kMaxOutputFiles> output_records;
   // What was opened, to open it again after Park.
   std::string input_name;
   std::vector<std::string> output_names;
@@ -151,6 +153,7 @@ class TCustomFFmpegTasks {
   bool StartNext();
   void ReportRefusedStart(TFFmpeg& task, const std::string& reason = {});
   void TaskTerminated(TCustomFFmpeg& sender, const TTerminateInfo& info);
+  void JoinReportedTasks();
   void Notify(const TTerminateInfo& info, bool end_of_run);
   void DeliverHook(TCustomFFmpeg& sender, THookInfo& info);
   void DeliverPreview(TCustomFFmpeg& sender, const TPreviewInfo& info);
@@ -159,6 +162,8 @@ class TCustomFFmpegTasks {
 
   // Changed only by the main thread while no run is going on.
   std::vector<std::unique_ptr<TFFmpeg>> tasks_;
+  static constexpr int kParksPerMemoryReturn = 32;
+  int parked_since_return_ = 0;
   TAVProbe av_probe_;
   std::string last_err_msg_;
   int engine_verbosity_ = 1;
@@ -178,9 +183,10 @@ class TCustomFFmpegTasks {
   int remaining_ = 0;
   bool all_done_ = false;
   bool threaded_ = false;
-  bool run_active_ = false;        // from StartTask until the end-of-run notification
-  std::vector<bool> reported_;     // per task: its termination was counted
-  std::thread::id inline_thread_;  // the caller running a run without threads
+  bool run_active_ = false;               // from StartTask until the end-of-run notification
+  std::vector<bool> reported_;            // per task: its termination was counted
+  std::vector<TFFmpeg*> ended_unjoined_;  // reported their end, threads not yet joined
+  std::thread::id inline_thread_;         // the caller running a run without threads
 
   // One lock per event kind, held while its shared record is filled and delivered.
   std::mutex hook_lock_;

@@ -47,6 +47,7 @@ void TCustomFFmpegTasks::StartTask(int thread_count) {
     threaded_ = thread_count > 0;
     run_active_ = true;
     reported_.assign(tasks_.size(), false);
+    ended_unjoined_.clear();
     if (!threaded_) inline_thread_ = std::this_thread::get_id();
   }
   working_ = true;
@@ -108,6 +109,8 @@ void TCustomFFmpegTasks::TaskTerminated(TCustomFFmpeg& sender, const TTerminateI
     return;
   }
   reported_[index] = true;
+  JoinReportedTasks();
+  ended_unjoined_.push_back(tasks_[index].get());
   TTerminateInfo task_info = info;
   task_info.TaskIndex = index;
   Notify(task_info, false);
@@ -119,6 +122,13 @@ void TCustomFFmpegTasks::TaskTerminated(TCustomFFmpeg& sender, const TTerminateI
   } else if (threaded_) {
     StartNext();
   }
+}
+
+// The tasks that reported their end before this one have left this lock for good: each
+// only sets its done flag before its thread ends, so joining them waits for nothing.
+void TCustomFFmpegTasks::JoinReportedTasks() {
+  for (TFFmpeg* task : ended_unjoined_) task->JoinEndedThreads();
+  ended_unjoined_.clear();
 }
 
 void TCustomFFmpegTasks::Notify(const TTerminateInfo& info, bool end_of_run) {

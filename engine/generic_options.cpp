@@ -75,12 +75,16 @@ TGenericOptions::~TGenericOptions() {
 }
 
 void TGenericOptions::Reset(int scaler_flags) {
+  Release();
+  Allocate(scaler_flags);
+}
+
+void TGenericOptions::Release() {
   Free();
   accepted_names_.clear();
   for (auto& values : codec_values_) values.clear();
   format_values_.clear();
   scaler_values_.clear();
-  Allocate(scaler_flags);
 }
 
 void TGenericOptions::Allocate(int scaler_flags) {

@@ -50,6 +50,9 @@ class TGenericOptions {
 
   // Fresh contexts with the libraries' defaults; forgets every accepted value and name.
   void Reset(int scaler_flags);
+  // Frees the contexts and forgets every accepted value and name, making no new contexts:
+  // a task that waits for its turn holds none of them until Reset.
+  void Release();
 
   // The generic setter's search (see TFFmpegOptions::SetAVOption for the order).
   TSetResult Set(const std::string& name, const std::string& value, const TPendingNames& pending);

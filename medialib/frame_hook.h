@@ -1,5 +1,5 @@
 // Frame-hook plug-ins (medialib/frame_hook_plugin.h): shared objects named on the engine's
-// "vhook" option, loaded with dlopen by path. Each module is loaded once per process and
+// "vhook" option, loaded with dlopen by absolute path. Each module is loaded once per process and
 // shared by every hook that names it; it stays loaded until the program ends.
 #pragma once
 
@@ -42,17 +42,21 @@ class TFrameHookList {
   std::size_t Count() const { return entries_.size(); }
 
  private:
-  friend int AddFrameHook(TFrameHookList&, const std::vector<std::string>&);
+  friend int AddFrameHook(TFrameHookList&, const std::vector<std::string>&, std::string*);
   friend void ProcessFrameHooks(const TFrameHookList&, KestrelHookPicture*, int, int, int,
                                 std::int64_t);
   friend void ReleaseFrameHooks(TFrameHookList&);
   std::vector<std::unique_ptr<TFrameHookEntry>> entries_;
 };
 
-// args[0] is the module's path, the others go to the plug-in's Configure. 0 when the hook
-// was appended to the list, else one of the results above (the reason is logged through
-// the libraries' log at error level).
-int AddFrameHook(TFrameHookList& list, const std::vector<std::string>& args);
+// args[0] is the module's absolute path (a regular file), the others go to the plug-in's
+// Configure. 0 when the hook was appended to the list, else one of the results above with
+// the reason in `reason` (also logged through the libraries' log at error level).
+//
+// A plug-in runs inside the program: one that crashes ends the conversion and the
+// program with it.
+int AddFrameHook(TFrameHookList& list, const std::vector<std::string>& args,
+                 std::string* reason = nullptr);
 // Calls every hook's Process in list order.
 void ProcessFrameHooks(const TFrameHookList& list, KestrelHookPicture* picture, int pixel_format,
                        int width, int height, std::int64_t pts);

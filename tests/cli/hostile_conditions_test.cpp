@@ -440,6 +440,12 @@ const WrongSuccessCase kWrongSuccess[] = {
     {"CatalogueGarbage", TCatalogue::kGiven, std::string("\x01\x02 not an ini file \xff\n", 20), "",
      "--profile 2604", 1, "is damaged: it describes no profile"},
     {"CatalogueEmpty", TCatalogue::kGiven, "", "", "--profile 2604", 1, "is damaged"},
+    // A FIFO would hold the loader until something wrote to it; a bare name would be looked
+    // for among the system's libraries.
+    {"PlugInThatIsAFifo", TCatalogue::kShipped, "", "", "--profile 2604 -x vhook=%FIFO%", 1,
+     "hook_fifo.so is not a regular file, not a plug-in"},
+    {"PlugInNamedWithoutAFolder", TCatalogue::kShipped, "", "", "--profile 2604 -x vhook=libm.so.6",
+     1, "'libm.so.6' is not an absolute path"},
 };
 
 class WrongSuccess : public testing::TestWithParam<WrongSuccessCase> {};
@@ -454,11 +460,16 @@ TEST_P(WrongSuccess, IsAFailureWithASentenceAndNoFile) {
                                                         : std::nullopt);
   if (!c.settings.empty()) std::ofstream(install.SettingsFile()) << c.settings;
   const std::string out = OutDir();
-  const std::string existing = Scratch() + "/stats.log";
+  const std::string scratch = Scratch();
+  const std::string existing = scratch + "/stats.log";
   std::ofstream(existing) << "kept\n";
+  const std::string fifo = scratch + "/hook_fifo.so";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
   std::string arguments = c.arguments;
-  if (const size_t at = arguments.find("%EXISTING%"); at != std::string::npos)
-    arguments.replace(at, 10, existing);
+  for (const auto& [mark, path] : {std::pair{"%EXISTING%", existing}, std::pair{"%FIFO%", fifo}}) {
+    if (const size_t at = arguments.find(mark); at != std::string::npos)
+      arguments.replace(at, std::strlen(mark), path);
+  }
   const CliRun run = install.Run("convert " + arguments + " --output-dir " + Q(out) + " " +
                                  Q(GoodClip("cli_a.avi")));
   EXPECT_EQ(run.status, c.status) << run.out << run.err;

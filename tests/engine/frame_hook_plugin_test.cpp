@@ -100,13 +100,17 @@ TEST_F(VideoHookOption, RefusedPlugInsAndStreamCopyEndWithTheirTexts) {
   TCustomFFmpeg engine;
   engine.SetVerbose(-1);
   ASSERT_TRUE(engine.OpenInputFile(Source()));
-  for (const std::string& value :
-       {std::string(KESTREL_TONE_HOOK) + " sepia", std::string(KESTREL_TONE_HOOK) + ".absent"}) {
+  const std::string absent = std::string(KESTREL_TONE_HOOK) + ".absent";
+  for (const auto& [value, why] :
+       {std::pair{std::string(KESTREL_TONE_HOOK) + " sepia",
+                  std::string("Failed to Configure ") + KESTREL_TONE_HOOK},
+        std::pair{absent, absent + ": No such file or directory"}}) {
     try {
       engine.SetOption("vhook", value);
       ADD_FAILURE() << value << " was accepted";
     } catch (const FFmpegException& e) {
-      EXPECT_EQ(std::string(e.what()), "Failed to add video hook function: " + value);
+      EXPECT_EQ(std::string(e.what()),
+                "Failed to add video hook function: " + value + " (" + why + ")");
     }
   }
   engine.SetOption("vhook", KESTREL_TONE_HOOK);

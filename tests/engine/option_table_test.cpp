@@ -371,7 +371,7 @@ TEST_F(OptionTable, FrameHookArgumentsSplitAtBarOrSpaces) {
   EXPECT_EQ(engine_.hook_args, std::vector<std::string>({"hook.so", "-x", "1"}));
   engine_.hook_result = 3;
   EXPECT_EQ(ErrorOf([&] { engine_.SetOption("vhook", "bad.so 1"); }),
-            "Failed to add video hook function: bad.so 1");
+            "Failed to add video hook function: bad.so 1 (refused)");
 }
 
 TEST_F(OptionTable, NewStreamsGoToTheLastOutput) {

@@ -80,8 +80,9 @@ class TTestEngine : public TFFmpegOptions {
   std::vector<AVRational> OpenedInputVideoRates() const override { return input_rates; }
   int OutputFileCount() const override { return output_files; }
   void NewStream(AVMediaType type) override { new_streams.push_back(type); }
-  int AddFrameHook(const std::vector<std::string>& args) override {
+  int AddFrameHook(const std::vector<std::string>& args, std::string& reason) override {
     hook_args = args;
+    if (hook_result != 0) reason = "refused";
     return hook_result;
   }
 };

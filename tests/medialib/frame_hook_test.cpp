@@ -1,7 +1,11 @@
 // Frame-hook plug-ins loaded from real shared objects (tests/medialib/hook_fixture.c).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -97,24 +101,40 @@ TEST_F(FrameHooks, AListReleasesItsHooksWhenItGoes) {
   EXPECT_EQ(record.released, 1);
 }
 
-TEST_F(FrameHooks, RefusedHooksReturnTheirCodeLogWhyAndAreNotAdded) {
-  const std::string missing = std::string(KESTREL_TEST_HOOK_FULL) + ".absent.so";
+// Every refusal is at once and says why, in the result's reason and in the log: a FIFO is
+// never handed to the loader (it would wait for a writer), a name without a folder is never
+// looked for on the system's library path, and a file that is no library gives the
+// loader's own reason.
+TEST_F(FrameHooks, RefusedHooksReturnTheirCodeSayWhyAndAreNotAdded) {
+  const std::string folder = ::testing::TempDir() + "frame_hook_refusals";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  const std::string missing = folder + "/absent.so";
+  const std::string fifo = folder + "/fifo.so";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = folder + "/text.so";
+  std::ofstream(text) << std::string(200, 'x');
   const struct {
     std::vector<std::string> args;
     int result;
-    std::string error;  // the logged line, or a part of it for the loader's own text
+    std::vector<std::string> why;  // parts of the reason, in order
   } cases[] = {
-      {{}, kHookNotFound, ""},
-      {{missing}, kHookLoadFailed, missing + ": cannot open shared object file"},
+      {{}, kHookNotFound, {"no plug-in was named"}},
+      {{missing}, kHookLoadFailed, {missing + ": No such file or directory"}},
+      {{fifo}, kHookLoadFailed, {fifo + " is not a regular file"}},
+      {{folder}, kHookLoadFailed, {folder + " is a folder"}},
+      {{"libm.so.6"}, kHookLoadFailed, {"'libm.so.6' is not an absolute path"}},
+      {{"./absent.so"}, kHookLoadFailed, {"'./absent.so' is not an absolute path"}},
+      {{text}, kHookLoadFailed, {text + ": ", "ELF"}},
       {{KESTREL_TEST_HOOK_NO_PROCESS},
        kHookNotFound,
-       std::string("Failed to find Process entrypoint in ") + KESTREL_TEST_HOOK_NO_PROCESS},
+       {std::string("Failed to find Process entrypoint in ") + KESTREL_TEST_HOOK_NO_PROCESS}},
       {{KESTREL_TEST_HOOK_PROCESS_ONLY, "word"},
        kHookNotFound,
-       std::string("Failed to find Configure entrypoint in ") + KESTREL_TEST_HOOK_PROCESS_ONLY},
+       {std::string("Failed to find Configure entrypoint in ") + KESTREL_TEST_HOOK_PROCESS_ONLY}},
       {{KESTREL_TEST_HOOK_FULL, "refuse"},
        kHookConfigureFailed,
-       std::string("Failed to Configure ") + KESTREL_TEST_HOOK_FULL},
+       {std::string("Failed to Configure ") + KESTREL_TEST_HOOK_FULL}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no arguments" : c.args[0]);
@@ -123,14 +143,20 @@ TEST_F(FrameHooks, RefusedHooksReturnTheirCodeLogWhyAndAreNotAdded) {
       errors_.clear();
     }
     TFrameHookList list;
-    EXPECT_EQ(AddFrameHook(list, c.args), c.result);
+    std::string reason;
+    EXPECT_EQ(AddFrameHook(list, c.args, &reason), c.result);
     EXPECT_TRUE(list.Empty());
+    size_t at = 0;
+    for (const std::string& part : c.why) {
+      at = reason.find(part, at);
+      EXPECT_NE(at, std::string::npos) << reason;
+    }
     const std::vector<std::string> errors = Errors();
-    if (c.error.empty()) {
+    if (c.args.empty()) {
       EXPECT_TRUE(errors.empty());
     } else {
       ASSERT_EQ(errors.size(), 1u);
-      EXPECT_NE(errors[0].find(c.error), std::string::npos) << errors[0];
+      EXPECT_EQ(errors[0], reason);
     }
   }
 }

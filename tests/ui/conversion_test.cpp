@@ -4,6 +4,7 @@
 // a name that says so; files added while a run goes on; and closing the window while a run
 // converts. None may hang or report success.
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -117,6 +118,42 @@ class ConversionTest : public QObject {
     QCOMPARE(destination(0), std::string("first_(new_1).mp4"));
     QVERIFY(std::filesystem::exists(files.output_folder + "/first_(new_1).mp4"));
     QCOMPARE(destination(1), std::string("second_(new).mp4"));
+    window->SetExitWithoutAsking(true);
+  }
+
+  // Names whose bytes are not UTF-8 reach the window as text that has lost those bytes;
+  // chosen in the open-file dialog, dropped, or named on the command line, each such file
+  // is added and converted, its output named after its own bytes.
+  void namesThatAreNotUtf8AreAddedAndConverted() {
+    const TestFiles files = FreshFiles("convert_not_utf8");
+    const std::vector<std::string> clips = {files.folder + "/chosen\xff.mkv",
+                                            files.folder + "/dropped\xe6\xbc.mkv",
+                                            files.folder + "/named\xc3(.mkv"};
+    for (const std::string& clip : clips)
+      std::filesystem::copy_file(SmallClip("ui_convert_clip.mkv", 1.5), clip);
+    const auto shown = [](const std::string& bytes) {
+      return QFile::decodeName(QByteArray::fromStdString(bytes));
+    };
+    auto window = OpenWindow(files);
+    dialogs_.files_to_open = {shown(clips[0])};
+    QTest::mouseClick(window->ToolButton(jobs::TJobCommand::kAdd), Qt::LeftButton);
+    QVERIFY(WaitUntil([&] { return !window->Adding(); }, 20000));
+    DropFiles(window->JobView()->viewport(), {shown(clips[1])});
+    QVERIFY(WaitUntil([&] { return !window->Adding(); }, 20000));
+    window->AddPaths({shown(clips[2])}, true);  // as the program hands its arguments over
+    QVERIFY(WaitUntil([&] { return window->Jobs().Count() == 3 && !window->Adding(); }, 20000));
+    QCOMPARE(window->StatusLine(), QString());
+    for (int row = 0; row < 3; ++row) QCOMPARE(window->Jobs().Row(row).Caption, clips[row]);
+
+    QVERIFY(PickProfile(*window, "General Video Formats", "MPEG-4 Video (*.mp4)"));
+    window->Settings().WriteString(settings::kSettingsSection, settings::key::kOpenFolderCommand,
+                                   "true");
+    QSignalSpy finished(window.get(), &ui::MainWindow::RunFinished);
+    QTest::mouseClick(window->SecondStartButton(), Qt::LeftButton);
+    QVERIFY(finished.wait(120000));
+    QCOMPARE(window->StatusLine(), QString("Every file was converted."));
+    for (const std::string& clip : clips)
+      QVERIFY2(!test::Ffprobe(OutputOf(files, clip)).empty(), OutputOf(files, clip).c_str());
     window->SetExitWithoutAsking(true);
   }
 

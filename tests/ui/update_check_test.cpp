@@ -292,6 +292,37 @@ class UpdateCheckTest : public QObject {
     QCOMPARE(copy.readAll(), replaced ? body : Feed("1.0"));
   }
 
+  // A link placed at the copy's name is replaced by the copy; the file it pointed at is
+  // never written.
+  void aLinkAtTheCopysNameIsReplacedNotFollowed() {
+    FeedServer server(Feed("3.3"));
+    const std::string folder = FreshFolder("update_link");
+    std::filesystem::create_directories(folder + "/cache");
+    const std::string target = folder + "/someone_elses.txt";
+    {
+      QFile other(QString::fromStdString(target));
+      QVERIFY(other.open(QIODevice::WriteOnly));
+      other.write("not a feed\n");
+    }
+    const std::string local = folder + "/cache/kestrelnet.xml";
+    std::filesystem::create_symlink(target, local);
+
+    QWidget window;
+    ui::UpdateCheck check(Setup(server, folder, " 3.300 "), &window);
+    QSignalSpy finished(&check, &ui::UpdateCheck::Finished);
+    check.Start();
+    QVERIFY(finished.wait(10000));
+
+    QFile other(QString::fromStdString(target));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("not a feed\n"));
+    QVERIFY(!std::filesystem::is_symlink(local));
+    QFile copy(QString::fromStdString(local));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), Feed("3.3"));
+    QVERIFY(dialogs_.messages.isEmpty());
+  }
+
   // The main window shows and works at once while the server keeps the check waiting;
   // the check then ends without a word.
   void startUpCompletesWhileTheServerIsSilent() {

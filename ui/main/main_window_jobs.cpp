@@ -3,12 +3,12 @@
 // the enabling of the commands, and the per-file dialogs and the preview of a row.
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <filesystem>
 #include <optional>
 #include <unordered_set>
 
@@ -18,6 +18,7 @@
 #include "jobs/status_lines.h"
 #include "medialib/library_loader.h"
 #include "ui/common/dialog_service.h"
+#include "ui/common/local_file_name.h"
 #include "ui/main/job_list_model.h"
 #include "ui/main/job_list_view.h"
 #include "ui/main/main_window.h"
@@ -128,16 +129,18 @@ bool MainWindow::Adding() const {
 
 void MainWindow::AddPaths(const QStringList& paths, bool expand_folders) {
   if (closing_ || paths.isEmpty() || !EnsureLibraries()) return;
+  // Names are bytes from here on: a name that is not UTF-8 is added as the command line
+  // converts it.
   std::vector<std::string> names;
-  for (const QString& path : paths)
-    names.push_back(QFileInfo(path).absoluteFilePath().toStdString());
+  for (const QString& path : paths) names.push_back(LocalFileName(path));
   if (expand_folders) names = jobs::ExpandFolders(names);
   // Folders, files listed already and files waiting for their probe are skipped here.
   std::unordered_set<std::string> taken;
   for (int row = 0; row < jobs_.Count(); ++row) taken.insert(jobs_.Row(row).Caption);
   std::vector<std::string> files;
   for (const std::string& name : names) {
-    if (QFileInfo(QString::fromStdString(name)).isDir() || probe_queue_->Contains(name) ||
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec) || probe_queue_->Contains(name) ||
         !taken.insert(name).second)
       continue;
     files.push_back(name);

@@ -1,14 +1,16 @@
 #include "ui/main/update_feed.h"
 
-#include "ui/main/feed_xml.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
+#include <string>
+#include <string_view>
+
+#include "settings/file_text.h"
+#include "ui/main/feed_xml.h"
 
 namespace kestrel::ui {
 
@@ -83,9 +85,13 @@ void FeedDownload::OnFinished() {
     return Finish({false, QStringLiteral("the feed is larger than %1 bytes").arg(kFeedSizeLimit)});
 
   QDir().mkpath(QFileInfo(local_file_).absolutePath());
-  QSaveFile file(local_file_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(body_) != body_.size() || !file.commit())
-    return Finish({false, local_file_ + QStringLiteral(": ") + file.errorString()});
+  // A new file beside the copy, created exclusively and renamed over it: whatever stands at
+  // the copy's name (a link to another file, say) is replaced, never written through.
+  std::string error;
+  if (!settings::ReplaceFile(QFile::encodeName(local_file_).toStdString(),
+                             std::string_view(body_.constData(), static_cast<size_t>(body_.size())),
+                             &error))
+    return Finish({false, QString::fromStdString(error)});
   Finish({true, QString()});
 }
 

@@ -26,7 +26,8 @@ inline constexpr qint64 kFeedSizeLimit = 64 * 1024;
 // well-formed XML or has a document type declaration (and so perhaps entities).
 QString ReadXmlValue(const QString& file, const QString& path, const QString& attribute);
 
-// One HTTP GET of `address` whose whole body replaces `local_file` when it succeeds. It
+// One HTTP GET of `address` whose whole body replaces `local_file` when it succeeds (a new
+// file renamed over it, so a link at that name is replaced, not followed). It
 // runs in the event loop; `done` is called once with the result. Anything but a complete
 // 2xx answer within the timeout and the size limit fails and leaves the file as it was.
 class FeedDownload : public QObject {
