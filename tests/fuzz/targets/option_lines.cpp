@@ -12,7 +12,7 @@ namespace {
 
 class FuzzedOptions : public kestrel::TFFmpegOptions {
  protected:
-  int AddFrameHook(const std::vector<std::string>&) override { return 0; }
+  int AddFrameHook(const std::vector<std::string>&, std::string&) override { return 0; }
 };
 
 }  // namespace
