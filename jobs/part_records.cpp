@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "jobs/dest_name.h"
+#include "jobs/line_escape.h"
 #include "jobs/rename_no_replace.h"
 
 namespace kestrel::jobs {
@@ -42,40 +43,11 @@ std::optional<TPartState> StateOf(std::string_view letter) {
 
 // Backslash, line feed and the separator are escaped, so a field is one line without it.
 std::string Escape(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == kSeparator) {
-      out += "\\s";
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return EscapeLine(text, {{'\n', 'n'}, {kSeparator, 's'}});
 }
 
 std::optional<std::string> Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    if (text[i] == '\\') {
-      out += '\\';
-    } else if (text[i] == 'n') {
-      out += '\n';
-    } else if (text[i] == 's') {
-      out += kSeparator;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return out;
+  return UnescapeLine(text, {{'\n', 'n'}, {kSeparator, 's'}});
 }
 
 template <class Int>

@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "jobs/line_escape.h"
 #include "settings/file_text.h"
 
 namespace kestrel::jobs {
@@ -73,45 +74,11 @@ void VisitRowFields(TJobRow& row, Visit&& visit) {
 
 // Values stand on one line: backslash, line feed and carriage return are escaped.
 std::string Escape(const std::string& value) {
-  std::string out;
-  out.reserve(value.size());
-  for (const char c : value) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return EscapeLine(value, {{'\n', 'n'}, {'\r', 'r'}});
 }
 
 std::optional<std::string> Unescape(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    switch (text[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  return out;
+  return UnescapeLine(text, {{'\n', 'n'}, {'\r', 'r'}});
 }
 
 std::string ToText(const std::string& value) {
