@@ -358,7 +358,7 @@ class ConvertRun {
         std::fprintf(stderr, "  %s\n", FailureLine(failure).c_str());
     }
     if (stopping_) return kExitStopped;
-    return failures_.empty() && ended_early_.empty() && converted_ == total ? 0 : kExitFailed;
+    return failures_.empty() && converted_ == total ? 0 : kExitFailed;
   }
 
   const ConvertOptions& options_;

@@ -88,9 +88,9 @@ const char* const kConvertHelp =
     "removes the hidden file).\n"
     "\n"
     "Exit status: 0 when every file converted, 1 when a file could not be converted\n"
-    "(each is listed with its error) or its source ended well before the length it had\n"
-    "when the run began (the file is kept; each is listed), 2 on a usage error, 130 when\n"
-    "stopped.\n";
+    "(each is listed with its error), 2 on a usage error, 130 when stopped. A file whose\n"
+    "source ended well before the length it had when the run began counts as converted\n"
+    "(it holds what was read) and is listed with a warning.\n";
 
 namespace {
 
