@@ -104,8 +104,11 @@ TEST_F(QueuedMemoryTest, AQueuedFileCostsAFewKilobytesAndARunGivesItsMemoryBack)
   const Growth few = QueueAndCancel(Sources("few", 100));
   const Growth many = QueueAndCancel(Sources("many", 500));
   const double per_file = 1.0 / 400;
-  EXPECT_LT((many.queued_kb - few.queued_kb) * per_file, 16) << "kB per queued file";
-  EXPECT_LT((many.kept_kb - few.kept_kb) * per_file, 16) << "kB per file held after the run";
+  // The resident size moves with the heap's fragments by several kB a file from run to run;
+  // ten thousand files within 300 MB leave 30 kB a file, and the fault this guards against
+  // cost over 80.
+  EXPECT_LT((many.queued_kb - few.queued_kb) * per_file, 30) << "kB per queued file";
+  EXPECT_LT((many.kept_kb - few.kept_kb) * per_file, 30) << "kB per file held after the run";
 }
 
 }  // namespace
