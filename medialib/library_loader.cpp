@@ -168,6 +168,13 @@ void UnregisterNetwork() {
   av::avformat_network_deinit();
 }
 void InstallLogCaptureWhenAsked();
+// A damaged header can ask the libraries for gigabytes in one piece (a 1 kB file has made
+// a demuxer take 1.9 GB and five seconds before failing): no single allocation may pass
+// kMaxLibraryAllocation, so such a file fails at once.
+void SetUpAvutil() {
+  av::av_max_alloc(kMaxLibraryAllocation);
+  InstallLogCaptureWhenAsked();
+}
 // A library that stays mapped keeps its log callback: give it back its own on unloading.
 void RestoreLibraryLogging() {
   av::av_log_set_callback(av::av_log_default_callback);
@@ -189,7 +196,7 @@ const std::array<LibraryItem, kLibraryCount> kLibraries = {{
     {"avfilter", LIBAVFILTER_VERSION_MAJOR, BindAvfilter, UnbindAvfilter, nullptr, nullptr},
     {"avformat", LIBAVFORMAT_VERSION_MAJOR, BindAvformat, UnbindAvformat, RegisterNetwork,
      UnregisterNetwork},
-    {"avutil", LIBAVUTIL_VERSION_MAJOR, BindAvutil, UnbindAvutil, InstallLogCaptureWhenAsked,
+    {"avutil", LIBAVUTIL_VERSION_MAJOR, BindAvutil, UnbindAvutil, SetUpAvutil,
      RestoreLibraryLogging},
     {"swscale", LIBSWSCALE_VERSION_MAJOR, BindSwscale, UnbindSwscale, nullptr, nullptr},
     {"swresample", LIBSWRESAMPLE_VERSION_MAJOR, BindSwresample, UnbindSwresample, nullptr, nullptr},

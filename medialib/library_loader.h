@@ -8,6 +8,7 @@
 // another thread (TLibraryPreload) while the main thread goes on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,6 +42,10 @@ constexpr TLibrarySet kEngineLibs = LibBit(liAVCodec) | LibBit(liAVFilter) | Lib
 constexpr TLibrarySet kPlayerLibs = kEngineLibs | LibBit(liSDL);
 constexpr TLibrarySet kProbeLibs =
     LibBit(liAVCodec) | LibBit(liAVFormat) | LibBit(liAVUtil) | LibBit(liSwScale);
+
+// The largest single allocation the media libraries may make (a picture of 8K at 16 bits
+// a channel with alpha takes 283 MB).
+inline constexpr std::size_t kMaxLibraryAllocation = std::size_t{512} << 20;
 
 // Folder tried first for later loads; empty means the system search only.
 void SetLibraryPath(const std::string& folder);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,28 @@ INSTANTIATE_TEST_SUITE_P(
                       "mp3_vbri_truncated_mutagen.mp3", "wma_wmav2_mutagen.wma",
                       "aac_adif_mutagen.aac", "wav_msadpcm_mono_sdl.wav"),
     TestName);
+
+// The process's peak resident size so far, in kB.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// A 1 kB file found by fuzzing whose header makes a demuxer ask for 1.9 GB in one piece
+// (and fill it, for seconds) before it gives up: the libraries' allocation limit refuses it.
+TEST(ProbeLimits, AHeaderAskingForGigabytesFailsWithoutTakingThem) {
+  std::string error;
+  ASSERT_TRUE(test::LoadProbeLibraries(&error)) << error;
+  const long before = PeakResidentKb();
+  TCustomAVProbe probe;
+  EXPECT_FALSE(probe.LoadFile(std::string(KESTREL_SOURCE_DIR) +
+                              "/tests/fuzz/crashers/media_probe/oom-header-asks-for-1.9-GB"));
+  EXPECT_FALSE(probe.LastErrMsg().empty());
+  EXPECT_LT(PeakResidentKb() - before, 256 * 1024) << "kB taken by the attempt";
+}
 
 }  // namespace
 }  // namespace kestrel
