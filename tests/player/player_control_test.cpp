@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 
 #include <fstream>
 #include <stdexcept>
@@ -134,7 +135,12 @@ TEST_F(PlayerControlTest, SeekShowsThePictureAtTheTargetWhateverTheKeyPictureInt
     paused_at += 500000;
     player.Seek(kTarget, 0, true);
     std::int64_t pts = -1;
-    for (int i = 0; i < 1500 && pts < kTarget - kFrame; ++i) {
+    // The picture and the position the player reports are set one after the other: on a
+    // loaded machine the test may look in between.
+    const auto landed = [&] {
+      return pts >= kTarget - kFrame && std::abs(player.CurrentPosition() - kTarget) <= kFrame;
+    };
+    for (int i = 0; i < 1500 && !landed(); ++i) {
       test::SleepMs(10);
       player.CurrentFrameWithPTS(pts);
     }
