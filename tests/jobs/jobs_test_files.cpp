@@ -32,6 +32,24 @@ settings::IniFile WriteIni(const std::string& folder, const std::string& name,
   return file;
 }
 
+SmallAviProfile WriteSmallAviProfile(const std::string& folder) {
+  settings::IniFile settings = WriteIni(folder, "settings.ini", "formatInfo7",
+                                        {{"paraVideoEncoder", "mpeg4"},
+                                         {"paraVideoSize", "64x48"},
+                                         {"paraVideoBitRate", "200"},
+                                         {"paraFrameRate", "as source"},
+                                         {"paraAudioEncoder", "mp2"},
+                                         {"paraSampleRate", "44100"},
+                                         {"paraAudioBitRate", "64"},
+                                         {"paraChannel", "2"},
+                                         {"paraVolume", "256"},
+                                         {"paraZoom", "full"}});
+  EXPECT_TRUE(settings.WriteEntries(
+      {{"settings", "OutPutDir", folder + "/out"}, {"settings", "FormatCode", "7"}}));
+  return {settings, WriteIni(folder, "catalogue.ini", "formatInfo7",
+                             {{"FileExt", "avi"}, {"Format", "avi"}})};
+}
+
 void Touch(const std::string& path) {
   std::ofstream(path, std::ios::binary).flush();
   EXPECT_TRUE(std::filesystem::exists(path)) << path;

@@ -18,6 +18,14 @@ std::string FreshTestFolder();
 settings::IniFile WriteIni(const std::string& folder, const std::string& name,
                            const std::string& section, const KeyValues& values);
 
+// The files of profile 7, a small AVI (MPEG-4 64x48 at 200 kb/s, MP2 stereo), chosen and
+// writing into `folder`/out: a run of short clips converts in moments.
+struct SmallAviProfile {
+  settings::IniFile settings;
+  settings::IniFile catalogue;
+};
+SmallAviProfile WriteSmallAviProfile(const std::string& folder);
+
 // Creates an empty file.
 void Touch(const std::string& path);
 

@@ -69,21 +69,9 @@ class RunControlTest : public testing::Test {
   void SetUp() override {
     SetMainThreadDispatcher(&main_thread_);
     folder_ = test::FreshTestFolder();
-    settings_ = test::WriteIni(folder_, "settings.ini", "formatInfo7",
-                               {{"paraVideoEncoder", "mpeg4"},
-                                {"paraVideoSize", "64x48"},
-                                {"paraVideoBitRate", "200"},
-                                {"paraFrameRate", "as source"},
-                                {"paraAudioEncoder", "mp2"},
-                                {"paraSampleRate", "44100"},
-                                {"paraAudioBitRate", "64"},
-                                {"paraChannel", "2"},
-                                {"paraVolume", "256"},
-                                {"paraZoom", "full"}});
-    settings_.WriteEntries(
-        {{"settings", "OutPutDir", folder_ + "/out"}, {"settings", "FormatCode", "7"}});
-    catalogue_ = test::WriteIni(folder_, "catalogue.ini", "formatInfo7",
-                                {{"FileExt", "avi"}, {"Format", "avi"}});
+    test::SmallAviProfile profile = test::WriteSmallAviProfile(folder_);
+    settings_ = profile.settings;
+    catalogue_ = profile.catalogue;
     control_ = std::make_unique<TRunControl>(list_, settings_, catalogue_);
     control_->SetEvents(Recorder());
   }
